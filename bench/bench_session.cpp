@@ -1,0 +1,61 @@
+// How fast the session turns a command around when the library answers at
+// once, and what the yield-only polling phase costs when it does not.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <span>
+
+#include "clock.hpp"
+#include "session.hpp"
+
+namespace vantrel {
+namespace {
+
+// A library whose every command finishes after `running_polls` polls with a
+// short reply.
+struct InstantVisa {
+  std::uint32_t running_polls = 0;
+  std::uint32_t left = 0;
+
+  std::int32_t select_app_type(std::int32_t) { return 1; }
+  std::int32_t open_rm() { return 1; }
+  std::int32_t close_rm() { return 1; }
+  std::int32_t write(const char*) {
+    left = running_polls;
+    return 1;
+  }
+  std::int32_t get_command_result() {
+    if (left > 0) {
+      --left;
+      return 3;
+    }
+    return 1;
+  }
+  std::int32_t read(std::span<char> buffer) {
+    static constexpr char reply[] = "Zelkor,LA-Sim,SIM0001,1.0";
+    std::memcpy(buffer.data(), reply, sizeof reply - 1);
+    return sizeof reply - 1;
+  }
+  std::int32_t err_code() { return 0; }
+};
+
+void run(benchmark::State& state, std::uint32_t running_polls) {
+  auto session = Session<InstantVisa, SystemClock>::open_with(InstantVisa{running_polls}, SystemClock(), 0, SessionConfig{});
+  for (auto _ : state) {
+    auto reply = session->command("*IDN?");
+    benchmark::DoNotOptimize(reply);
+  }
+  state.counters["commands/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_CommandCompletesAtOnce(benchmark::State& state) { run(state, 0); }
+// The whole spin phase: 64 yields, no sleep yet.
+void BM_CommandAfterSpinPhase(benchmark::State& state) { run(state, 64); }
+
+BENCHMARK(BM_CommandCompletesAtOnce);
+BENCHMARK(BM_CommandAfterSpinPhase);
+
+}  // namespace
+}  // namespace vantrel
+
+BENCHMARK_MAIN();

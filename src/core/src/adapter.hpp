@@ -1,0 +1,74 @@
+// VantrelAdapter: the one interface both programs operate the application
+// through. Owns one session, sends its commands one at a time and turns the
+// replies into typed results. Used by one caller at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture.hpp"
+#include "error.hpp"
+#include "reply.hpp"
+#include "session.hpp"
+
+namespace vantrel {
+
+/// Reads a whole file as UTF-8 text; absent on any I/O or decoding failure.
+using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
+/// The default reader.
+std::optional<std::string> read_text_file(const std::filesystem::path& path);
+
+/// A count reply: white space trimmed, then an optional "+" and decimal
+/// digits that fit 64 bits. Fails with UnexpectedReply otherwise.
+std::expected<std::uint64_t, Error> parse_count(std::string_view reply);
+
+template <VisaApi V, Clock C>
+class VantrelAdapter {
+ public:
+  /// Takes the open session and installs the default reader. Sends nothing.
+  explicit VantrelAdapter(Session<V, C> session) : reader(read_text_file), session_(std::move(session)) {}
+
+  /// The reply to "*IDN?", verbatim.
+  std::expected<std::string, Error> identify() { return require_text(session_.command("*IDN?")); }
+
+  /// The one instrument the library binds: the "*IDN?" reply as a one-entry list.
+  std::expected<std::vector<std::string>, Error> list_devices() {
+    auto idn = identify();
+    if (!idn) return std::unexpected(std::move(idn.error()));
+    return std::vector<std::string>{std::move(*idn)};
+  }
+
+  /// Sends a command whose reply is a row or column count.
+  std::expected<std::uint64_t, Error> count(std::string_view command) {
+    auto text = require_text(session_.command(command));
+    if (!text) return std::unexpected(std::move(text.error()));
+    return parse_count(*text);
+  }
+
+  // The capture lifecycle (capture.hpp).
+  std::expected<void, Error> open_capture(std::string_view path) { return vantrel::open_capture(session_, path); }
+  std::expected<void, Error> close_capture(bool all) { return vantrel::close_capture(session_, all); }
+  std::expected<void, Error> start_capture() { return vantrel::start_capture(session_); }
+  std::expected<void, Error> stop_capture() { return vantrel::stop_capture(session_); }
+  std::expected<CaptureStatus, Error> capture_status() { return vantrel::capture_status(session_); }
+  std::expected<CaptureWait, Error> wait_for_capture(std::chrono::nanoseconds timeout) {
+    return vantrel::wait_for_capture(session_, timeout);
+  }
+
+  Session<V, C>& session() { return session_; }
+
+  FileReader reader;
+
+ private:
+  Session<V, C> session_;
+};
+
+}  // namespace vantrel

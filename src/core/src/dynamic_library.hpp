@@ -1,0 +1,32 @@
+// DynamicLibrary: the platform's dynamic loader behind one seam (dlopen on
+// POSIX, LoadLibraryExW on Windows).
+#pragma once
+
+#include <expected>
+#include <filesystem>
+
+#include "error.hpp"
+
+namespace vantrel {
+
+class DynamicLibrary {
+ public:
+  /// Loads the file with the system's default search rules (a bare name is
+  /// searched for as the system does). Fails with the loader's own message.
+  static std::expected<DynamicLibrary, LoaderError> open(const std::filesystem::path& path);
+
+  DynamicLibrary(DynamicLibrary&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
+  DynamicLibrary(const DynamicLibrary&) = delete;
+  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+  ~DynamicLibrary();  // unloads
+
+  /// The address of an export, or null when the library lacks it.
+  void* symbol(const char* name) const;
+
+ private:
+  explicit DynamicLibrary(void* handle) : handle_(handle) {}
+  void* handle_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,76 @@
+// Finding and loading the client library.
+#include "loader.hpp"
+
+#include <cstdlib>
+#include <string_view>
+#include <type_traits>
+
+#include "ffi.hpp"
+
+namespace vantrel {
+
+std::filesystem::path default_library_name() {
+#ifdef _WIN32
+  return "Vantrel64.dll";
+#else
+  return "libVantrel64.so";
+#endif
+}
+
+std::optional<std::filesystem::path> path_from_env() {
+  const char* value = std::getenv("VANTREL_LIBRARY");
+  if (!value || !*value) return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::vector<std::filesystem::path> candidate_paths(const std::optional<std::filesystem::path>& explicit_path,
+                                                   const std::optional<std::filesystem::path>& env_path) {
+  std::vector<std::filesystem::path> out;
+  if (explicit_path) out.push_back(*explicit_path);
+  if (env_path) out.push_back(*env_path);
+  out.push_back(default_library_name());
+  return out;
+}
+
+std::expected<DynVisa, Error> DynVisa::load(const std::filesystem::path& path) {
+  // Display text of the path; std::filesystem already replaces what the
+  // narrow encoding cannot show.
+  std::string shown = path.string();
+  auto library = DynamicLibrary::open(path);
+  if (!library) return std::unexpected(Error::LibraryLoad{shown, std::move(library.error())});
+
+  DynVisa visa(std::move(*library));
+  // Resolved in this order so that the first missing export is the one reported.
+  std::string_view missing;
+  auto resolve = [&](std::string_view name, auto& slot) {
+    if (!missing.empty()) return;
+    void* address = visa.library_.symbol(name.data());
+    if (!address) missing = name;
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(address);
+  };
+  resolve("viSelectAppType", visa.select_app_type_);
+  resolve("viOpenRM", visa.open_rm_);
+  resolve("viCloseRM", visa.close_rm_);
+  resolve("viWrite", visa.write_);
+  resolve("viRead", visa.read_);
+  resolve("viErrCode", visa.err_code_);
+  resolve("viGetCommandResult", visa.get_command_result_);
+  if (!missing.empty()) return std::unexpected(Error::MissingSymbol{shown, missing});
+  return visa;
+}
+
+std::expected<DynVisa, Error> DynVisa::discover(const std::optional<std::filesystem::path>& explicit_path) {
+  auto candidates = candidate_paths(explicit_path, path_from_env());
+  if (candidates.empty()) return std::unexpected(Error::LibraryNotFound{});
+  if (explicit_path) return load(candidates.front());
+
+  std::optional<Error> first_failure;
+  for (const auto& path : candidates) {
+    auto visa = load(path);
+    if (visa) return visa;
+    if (!first_failure) first_failure = std::move(visa.error());
+  }
+  return std::unexpected(std::move(*first_failure));
+}
+
+}  // namespace vantrel
