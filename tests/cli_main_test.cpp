@@ -1,8 +1,12 @@
 // The vantrel program end to end: its command line, start-up failures and
 // the idn and raw subcommands, with exact output and exit status.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "run_process.hpp"
+#include "sim_process.hpp"
 
 namespace vantrel::testing {
 namespace {
@@ -56,8 +60,26 @@ TEST(CliCommandLine, HelpAndVersion) {
   EXPECT_NE(raw_help.out.find("The full command, for example '*LA:CAPTURE:STATUS?'"), std::string::npos);
 }
 
+// A copy of vantrel whose RUNPATH finds no client library under the default name.
+class IsolatedVantrel {
+ public:
+  IsolatedVantrel() {
+    dir_ = std::filesystem::temp_directory_path() / ("vantrel-isolated-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_ / "bin");
+    std::filesystem::copy_file(VANTREL_PATH, path());
+  }
+  ~IsolatedVantrel() { std::filesystem::remove_all(dir_); }
+  std::string path() const { return (dir_ / "bin" / "vantrel").string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
 TEST(CliStartUp, MissingExportIsReportedInFourLines) {
-  auto r = vantrel({"idn"}, {{"VANTREL_LIBRARY", LOADER_TEST_LACKING_LIBRARY}});
+  IsolatedVantrel isolated;
+  ProcessOptions options;
+  options.env = {{"VANTREL_LIBRARY", LOADER_TEST_LACKING_LIBRARY}, {"LD_LIBRARY_PATH", std::nullopt}};
+  auto r = run_process({isolated.path(), "idn"}, options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string("Error: could not load the Vantrel client library\n\nCaused by:\n"
@@ -74,6 +96,83 @@ TEST(CliStartUp, UnloadableLibraryShowsBothCausesNumbered) {
   EXPECT_EQ(r.err, "Error: could not load the Vantrel client library\n\nCaused by:\n"
                    "    0: could not load the Vantrel client library from " + path + ": " + dl + "\n"
                    "    1: " + dl + "\n");
+}
+
+// A simulated application for one test, and vantrel runs pointed at it.
+class CliAgainstSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = zelkor_sim::SimProcess::start();
+    ASSERT_TRUE(started) << started.error();
+    sim_.emplace(std::move(*started));
+  }
+  ProcessResult run(std::vector<std::string> args) {
+    return vantrel(std::move(args), {{"ZELKOR_SIM_SOCKET", sim_->socket_path().string()}, {"VANTREL_LIBRARY", std::nullopt}});
+  }
+  void arm(const std::string& fault) { ASSERT_EQ(run({"raw", "*SIM:FAULT " + fault}).status, 0) << fault; }
+
+  std::optional<zelkor_sim::SimProcess> sim_;
+};
+
+const std::string identity = "Zelkor,LA-Sim,SIM0001,1.0";
+
+TEST_F(CliAgainstSim, IdnAndRawPrintTheReply) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"idn"}, identity + "\n"},
+      {{"raw", "*IDN?"}, identity + "\n"},
+      {{"--timeout", "5", "--app-type", "alder", "idn"}, identity + "\n"},
+      {{"idn", "--timeout", "5", "--app-type", "alder"}, identity + "\n"},
+      {{"raw", "*FILE:CLOSE -ALL"}, ""},  // no reply: nothing printed
+  };
+  for (const auto& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CliAgainstSim, FailuresAreReportedWithTheirCauses) {
+  struct Case {
+    const char* fault;  // armed before the run, if any
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {nullptr, {"--app-type", "birch", "idn"},
+       "Error: could not connect to the application\n\nCaused by:\n    the application is not running (no Zelkor_Oak server)\n"},
+      {"IDNNODATA", {"idn"}, "Error: command failed: NoReturnData\n"},
+      {"BUSY 1", {"idn"}, "Error: the application is busy; retry the command\n"},
+      {"SLOW 3000", {"--timeout", "1", "idn"}, "Error: command did not finish within 1s\n"},
+      {"SLOW 3000", {"idn", "--timeout", "1"}, "Error: command did not finish within 1s\n"},
+      {"SLOW 500", {"raw", "*IDN?", "--timeout", "0"}, "Error: command did not finish within 0ns\n"},
+      {nullptr, {"raw", "*NO:SUCH:COMMAND"}, "Error: command failed: UnknownCommandError\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.fault) arm(c.fault);
+    auto r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(CliAgainstSim, ReplyThatIsNotUtf8ShowsTheDecodingError) {
+  arm("BADUTF8");
+  auto r = run({"raw", "*IDN?"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("Error: the response is not valid UTF-8: invalid utf-8 sequence of ")) << r.err;
+  EXPECT_NE(r.err.find("\n\nCaused by:\n    invalid utf-8 sequence of "), std::string::npos) << r.err;
+}
+
+TEST(CliStartUpNoSim, ApplicationNotRunning) {
+  auto r = vantrel({"idn"}, {{"ZELKOR_SIM_SOCKET", "/nonexistent/sim.sock"}, {"VANTREL_LIBRARY", std::nullopt}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: could not connect to the application\n\nCaused by:\n    the application is not running (no Zelkor_Alder server)\n");
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ std::vector<std::filesystem::path> candidate_paths(const std::optional<std::file
 }
 
 std::expected<DynVisa, Error> DynVisa::load(const std::filesystem::path& path) {
-  // Display text of the path; std::filesystem already replaces what the
-  // narrow encoding cannot show.
-  std::string shown = path.string();
+  // Display text of the path, as UTF-8 (the narrow form can fail on Windows).
+  const auto utf8 = path.u8string();
+  const std::string shown(utf8.begin(), utf8.end());
   auto library = DynamicLibrary::open(path);
   if (!library) return std::unexpected(Error::LibraryLoad{shown, std::move(library.error())});
 
