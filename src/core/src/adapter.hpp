@@ -11,12 +11,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "capture.hpp"
 #include "error.hpp"
 #include "reply.hpp"
+#include "report_export.hpp"
 #include "session.hpp"
+#include "transaction_query.hpp"
+#include "waveform.hpp"
 
 namespace vantrel {
 
@@ -61,6 +65,26 @@ class VantrelAdapter {
   std::expected<CaptureStatus, Error> capture_status() { return vantrel::capture_status(session_); }
   std::expected<CaptureWait, Error> wait_for_capture(std::chrono::nanoseconds timeout) {
     return vantrel::wait_for_capture(session_, timeout);
+  }
+  template <typename OnPoll>
+  std::expected<CaptureWait, Error> wait_for_capture(std::chrono::nanoseconds timeout, OnPoll&& on_poll) {
+    return vantrel::wait_for_capture(session_, timeout, std::forward<OnPoll>(on_poll));
+  }
+
+  // Reports (report_export.hpp, transaction_query.hpp).
+  std::expected<ResolvedSource, Error> resolve_source(std::optional<ReportSource> requested) {
+    return vantrel::resolve_source(*this, requested);
+  }
+  std::expected<ExportedReport, Error> export_report(const ExportRequest& request) {
+    return vantrel::export_report(*this, request);
+  }
+  std::expected<TransactionPage, Error> query_transactions(const TransactionQuery& query) {
+    return vantrel::query_transactions(*this, query);
+  }
+
+  // Waveform image (waveform.hpp).
+  std::expected<WaveformImage, Error> export_waveform_image(const WaveformImageRequest& request) {
+    return vantrel::export_waveform_image(session_, request);
   }
 
   Session<V, C>& session() { return session_; }

@@ -1,0 +1,27 @@
+// Synthesised captures: a bus of a chosen protocol carrying N transactions, with the report rows
+// drawn from the same transactions as the traces, so that searches and reports agree.
+#pragma once
+
+#include "capture.hpp"
+
+#include <cstdint>
+
+namespace zelkor_sim {
+
+enum class Protocol { I2c, Spi, Uart, Exerciser };
+
+/// Keeps a generated capture within memory: an I2C transaction takes about 500 bytes of traces.
+inline constexpr std::uint64_t max_generated_transactions = 1'000'000;
+
+struct GeneratorSettings {
+  Protocol protocol = Protocol::I2c;
+  std::uint64_t transactions = 0;
+  std::uint64_t seed = 1;
+};
+
+/// A logic-analyzer capture (I2c, Spi, Uart: one report row per transaction, then the annotation
+/// row "** Capture Stopped") or an exerciser report (Exerciser: one row per transaction, no
+/// traces). The same settings always give the same capture.
+[[nodiscard]] Capture generate_capture(const GeneratorSettings& settings);
+
+}  // namespace zelkor_sim

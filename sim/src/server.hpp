@@ -1,0 +1,45 @@
+// Serves the application over its socket: any number of client connections, each on
+// its own thread, and one command at a time across all of them.
+#pragma once
+
+#include "application.hpp"
+#include "socket.hpp"
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace zelkor_sim {
+
+class Server {
+ public:
+  using Log = std::function<void(std::string_view line)>;
+
+  Server(Application& application, Log log) : application_(application), log_(std::move(log)) {}
+
+  /// Accepts connections on `listener` until `stop_handle` turns readable, then ends every
+  /// connection and returns once all of their threads have finished.
+  void run(const Socket& listener, int stop_handle);
+
+ private:
+  struct Connection {
+    Socket socket;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void serve(Connection& connection);
+  /// Runs one command and answers it; false when the connection must end.
+  bool handle(const Socket& socket, const std::string& command);
+  void reap_finished();
+
+  Application& application_;
+  Log log_;
+  std::mutex command_mutex_;  // one command at a time, across connections
+  std::list<Connection> connections_;  // touched by the accepting thread only
+};
+
+}  // namespace zelkor_sim

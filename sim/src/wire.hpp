@@ -1,0 +1,74 @@
+// The frames that travel between libVantrel64.so and zelkor-sim over their socket.
+//
+// Every frame is a 4-byte little-endian payload length followed by the payload, whose
+// first byte names the message. The client opens with a Hello and the application
+// answers with a HelloReply; after that each Command gets exactly one Reply.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace zelkor_sim {
+
+inline constexpr std::uint8_t wire_version = 1;
+// Replies up to the client's largest buffer (64 MiB) must fit, with room for the header.
+inline constexpr std::size_t max_frame_payload = (std::size_t{64} << 20) + 64;
+
+enum class HelloPurpose : std::uint8_t { Probe = 0, Open = 1 };
+
+// Sent first on every connection. A probe only asks whether the application is ready
+// to be selected; an open asks to become a session of that application type.
+struct Hello {
+  std::uint8_t version = wire_version;
+  std::uint32_t app_type = 0;
+  HelloPurpose purpose = HelloPurpose::Open;
+  friend bool operator==(const Hello&, const Hello&) = default;
+};
+
+// NoError when accepted; ApplicationNotStarted for another application type,
+// DllNotReady while not ready, FailedToConnect for a version it does not speak.
+struct HelloReply {
+  std::int32_t status = 0;
+  friend bool operator==(const HelloReply&, const HelloReply&) = default;
+};
+
+struct Command {
+  std::string text;
+  friend bool operator==(const Command&, const Command&) = default;
+};
+
+// status 0 with data: finished with a reply; status 0 without: finished, nothing to
+// read; any other status: the command failed with it.
+struct Reply {
+  std::int32_t status = 0;
+  std::optional<std::string> data;
+  friend bool operator==(const Reply&, const Reply&) = default;
+};
+
+using Message = std::variant<Hello, HelloReply, Command, Reply>;
+
+/// The whole frame (length prefix included) of a message.
+std::string encode_frame(const Message& message);
+
+/// Collects bytes as they arrive and cuts them into messages.
+class FrameReader {
+ public:
+  void feed(std::string_view bytes);
+
+  /// The next complete message, or absent when more bytes are needed. After a frame
+  /// that is too long or does not decode, `broken` turns true and stays so.
+  std::optional<Message> next();
+
+  bool broken() const { return broken_; }
+
+ private:
+  std::string buffer_;
+  std::size_t start_ = 0;
+  bool broken_ = false;
+};
+
+}  // namespace zelkor_sim

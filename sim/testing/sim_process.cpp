@@ -1,0 +1,94 @@
+// Starting and stopping zelkor-sim child processes (POSIX).
+#include "sim_process.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zelkor_sim {
+namespace {
+
+int status_of(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
+
+}  // namespace
+
+SimProcess::SimProcess(int pid, std::filesystem::path directory)
+    : pid_(pid), directory_(std::move(directory)), socket_path_(directory_ / "sim.sock") {}
+
+SimProcess::SimProcess(SimProcess&& other) noexcept
+    : pid_(other.pid_),
+      exit_status_(other.exit_status_),
+      directory_(std::move(other.directory_)),
+      socket_path_(std::move(other.socket_path_)) {
+  other.pid_ = -1;
+  other.directory_.clear();
+}
+
+SimProcess::~SimProcess() {
+  stop();
+  std::error_code ignored;
+  if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+}
+
+std::expected<SimProcess, std::string> SimProcess::start(const std::vector<std::string>& arguments) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zelkor-sim-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return std::unexpected(std::string("cannot create a private directory: ") + std::strerror(errno));
+  }
+  const std::filesystem::path directory = pattern;
+  const std::string socket = (directory / "sim.sock").string();
+  std::vector<std::string> argv_text{ZELKOR_SIM_PATH, "--socket", socket};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argv_text) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, ZELKOR_SIM_PATH, nullptr, nullptr, argv.data(), environ);
+  if (spawned != 0) {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    return std::unexpected(std::string("cannot start " ZELKOR_SIM_PATH ": ") + std::strerror(spawned));
+  }
+  SimProcess process(pid, directory);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(process.socket_path_)) {
+    int wait_status = 0;
+    if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
+      process.pid_ = -1;
+      process.exit_status_ = status_of(wait_status);
+      return std::unexpected("zelkor-sim exited with status " + std::to_string(process.exit_status_) +
+                             " before it served");
+    }
+    if (std::chrono::steady_clock::now() > deadline) return std::unexpected("zelkor-sim did not come up within 20 s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return process;
+}
+
+int SimProcess::stop() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int wait_status = 0;
+    while (::waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    exit_status_ = status_of(wait_status);
+    pid_ = -1;
+  }
+  return exit_status_;
+}
+
+}  // namespace zelkor_sim

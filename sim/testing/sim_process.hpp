@@ -1,0 +1,43 @@
+// Runs zelkor-sim as a child process for a test: on a socket in a fresh private
+// directory, stopped and cleaned away again when the object goes.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zelkor_sim {
+
+class SimProcess {
+ public:
+  /// Starts ZELKOR_SIM_PATH with --socket and `arguments`, and returns once the socket
+  /// exists (the application then serves). The error says why it did not come up.
+  static std::expected<SimProcess, std::string> start(const std::vector<std::string>& arguments = {});
+
+  SimProcess(SimProcess&& other) noexcept;
+  SimProcess& operator=(SimProcess&&) = delete;
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+  /// Stops the process and removes its directory with everything in it.
+  ~SimProcess();
+
+  /// For ZELKOR_SIM_SOCKET of the clients a test runs.
+  const std::filesystem::path& socket_path() const { return socket_path_; }
+  /// A private scratch directory (it also holds the socket), removed with the process.
+  const std::filesystem::path& directory() const { return directory_; }
+
+  /// Sends SIGTERM and waits; the exit status, or 128 + the signal that ended it. Later
+  /// calls return the same value.
+  int stop();
+
+ private:
+  SimProcess(int pid, std::filesystem::path directory);
+
+  int pid_ = -1;
+  int exit_status_ = -1;
+  std::filesystem::path directory_;
+  std::filesystem::path socket_path_;
+};
+
+}  // namespace zelkor_sim

@@ -1,0 +1,28 @@
+// Readers of the application's replies. `flag` and `percent` never fail: a
+// reply without the expected form reads as false or as no figure.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "session.hpp"
+
+namespace vantrel {
+
+/// The reply text of a command that must answer with data; the session's
+/// error unchanged, or Command(NoReturnData) when there is no reply.
+std::expected<std::string, Error> require_text(std::expected<Reply, Error> reply);
+
+/// True exactly when the reply, trimmed of Unicode white space, is "1"
+/// (the ready and trigger-fired queries).
+bool flag(std::string_view reply);
+
+/// A figure followed by a percent sign, white space allowed around both:
+/// the number as written (not clamped; inf, infinity and nan in any case
+/// accepted), or absent when the reply has no such form.
+std::optional<double> percent(std::string_view reply);
+
+}  // namespace vantrel

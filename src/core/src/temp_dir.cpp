@@ -1,0 +1,92 @@
+// The temporary-directory seam: mkdtemp and getpid on POSIX, %TEMP% and the
+// wide-character path on Windows.
+#include "temp_dir.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "utf8.hpp"
+#endif
+
+#include <system_error>
+
+namespace vantrel {
+
+#ifdef _WIN32
+
+std::uint64_t process_id() { return GetCurrentProcessId(); }
+
+std::optional<std::filesystem::path> private_temp_dir() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return std::nullopt;
+  return dir;
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  // Without WC_ERR_INVALID_CHARS, unpaired surrogates become U+FFFD.
+  const std::wstring& wide = path.native();
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
+                      nullptr);
+  return text;
+}
+
+#else
+
+namespace {
+
+// The private directory, made once; removed by the destructor that runs at
+// process exit.
+class PrivateDir {
+ public:
+  PrivateDir() {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    std::string name = (base / "vantrel-XXXXXX").string();
+    if (mkdtemp(name.data()) != nullptr) path_ = name;  // mode 0700, a name nobody could guess
+  }
+  PrivateDir(const PrivateDir&) = delete;
+  PrivateDir& operator=(const PrivateDir&) = delete;
+  ~PrivateDir() {
+    std::error_code ignored;
+    if (path_) std::filesystem::remove_all(*path_, ignored);
+  }
+
+  const std::optional<std::filesystem::path>& path() const { return path_; }
+
+ private:
+  std::optional<std::filesystem::path> path_;
+};
+
+}  // namespace
+
+std::uint64_t process_id() { return static_cast<std::uint64_t>(getpid()); }
+
+std::optional<std::filesystem::path> private_temp_dir() {
+  static const PrivateDir dir;
+  return dir.path();
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  std::string_view rest = path.native();
+  std::string text;
+  while (auto error = check_utf8(rest)) {
+    text.append(rest.substr(0, error->valid_up_to));
+    text.append("\xEF\xBF\xBD");
+    rest.remove_prefix(error->error_len ? error->valid_up_to + *error->error_len : rest.size());
+  }
+  text.append(rest);
+  return text;
+}
+
+#endif
+
+}  // namespace vantrel

@@ -1,0 +1,49 @@
+// The parts of the record codecs that need no template.
+#include "codec.hpp"
+
+namespace vantrel::codec_detail {
+
+std::string found(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "true" : "false";
+    case Json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      constexpr std::size_t shown = 64;
+      if (text.size() <= shown) return "the string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return "a string of " + std::to_string(text.size()) + " bytes";
+    }
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return "the number " + value.dump();
+    case Json::value_t::array:
+      return "an array";
+    default:
+      return "an object";
+  }
+}
+
+ReadError mismatch(std::string_view expected, const Json& value) {
+  return {{}, "expected " + std::string(expected) + ", found " + found(value)};
+}
+
+ReadError within(std::string_view step, ReadError inner) {
+  std::string path(step);
+  if (!inner.path.empty()) path += (inner.path.front() == '[' ? "" : ".") + inner.path;
+  return {std::move(path), std::move(inner.problem)};
+}
+
+Json ref_to(std::string_view name) { return {{"$ref", "#/$defs/" + std::string(name)}}; }
+
+Json or_null(Json schema) {
+  if (auto type = schema.find("type"); type != schema.end() && type->is_string()) {
+    *type = Json::array({*type, "null"});
+    return schema;
+  }
+  return {{"anyOf", Json::array({std::move(schema), {{"type", "null"}}})}};
+}
+
+}  // namespace vantrel::codec_detail

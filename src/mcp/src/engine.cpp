@@ -1,0 +1,49 @@
+// The engine: lazy discovery and connection, and when to let the connection go.
+#include "engine.hpp"
+
+namespace vantrel {
+
+SessionConfig server_session_config(std::uint64_t timeout_seconds) {
+  SessionConfig config;
+  config.command_timeout = seconds_limit(timeout_seconds);
+  return config;
+}
+
+bool ends_connection(const Error& error) {
+  const Error& inner = error.underlying();
+  if (inner.is<Error::ApplicationNotStarted>() || inner.is<Error::FailedToConnect>()) return true;
+  const auto* command = inner.get<Error::Command>();
+  return command && command->status.name() == Status::Name::ConnectionNotValid;
+}
+
+Engine::Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type)
+    : library_path_(std::move(library_path)), config_(config), app_type_(app_type) {}
+
+std::expected<McpAdapter*, Error> Engine::adapter() {
+  if (!loaded_library_) {
+    auto visa = DynVisa::discover(library_path_);
+    if (!visa) return std::unexpected(std::move(visa.error()));
+    loaded_library_ = std::make_shared<DynVisa>(std::move(*visa));
+  }
+  if (!adapter_) {
+    auto session = Session<SharedVisa<DynVisa>, SystemClock>::open_with(SharedVisa<DynVisa>(loaded_library_),
+                                                                        SystemClock(), app_type_, config_);
+    if (!session) return std::unexpected(std::move(session.error()));
+    adapter_.emplace(std::move(*session));
+  }
+  return &*adapter_;
+}
+
+void Engine::note_failure(const Error& error) {
+  if (ends_connection(error)) adapter_.reset();
+}
+
+McpError task_failed(std::string_view reason) {
+  return {rpc_code::internal_error, "the command task failed: " + std::string(reason), std::nullopt};
+}
+
+McpError lock_poisoned() {
+  return {rpc_code::internal_error, "the engine lock was poisoned by an earlier panic", std::nullopt};
+}
+
+}  // namespace vantrel

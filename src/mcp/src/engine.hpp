@@ -1,0 +1,120 @@
+// The server's one connection holder: it loads the client library and
+// connects on first use, drops the connection only when a failure says it is
+// gone, and runs every tool's work as one job under a single lock.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "adapter.hpp"
+#include "clock.hpp"
+#include "error.hpp"
+#include "ffi.hpp"
+#include "mcp_error.hpp"
+#include "session.hpp"
+
+namespace vantrel {
+
+/// The adapter the server drives: its session shares the loaded library, so
+/// the library outlives reconnections.
+using McpAdapter = VantrelAdapter<SharedVisa<DynVisa>, SystemClock>;
+
+/// The session settings of the server: the defaults, with the command time
+/// limit of --timeout.
+SessionConfig server_session_config(std::uint64_t timeout_seconds);
+
+/// True when the failure (looked through ViewLeftMoved) says the connection
+/// is gone: ApplicationNotStarted, FailedToConnect, or Command carrying
+/// ConnectionNotValid.
+bool ends_connection(const Error& error);
+
+class Engine {
+ public:
+  /// Loads nothing and connects to nothing.
+  Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type);
+
+  /// The live adapter, discovering the library and connecting first when
+  /// needed. A failed discovery is not remembered, so the next call tries
+  /// again; a failed connect leaves the engine without an adapter.
+  std::expected<McpAdapter*, Error> adapter();
+
+  /// Drops the adapter (ending its session) when `error` ends the
+  /// connection; the loaded library stays.
+  void note_failure(const Error& error);
+
+ private:
+  std::optional<std::filesystem::path> library_path_;
+  std::shared_ptr<DynVisa> loaded_library_;
+  std::optional<McpAdapter> adapter_;
+  SessionConfig config_;
+  std::uint32_t app_type_;
+};
+
+/// -32603 for a job that ended by an unexpected fault, with the reason.
+McpError task_failed(std::string_view reason);
+
+/// -32603 for every job after one that ended by an unexpected fault.
+McpError lock_poisoned();
+
+/// The engine behind its one lock. Jobs run strictly one at a time, each
+/// holding the lock for all its commands. A job that ends by an exception
+/// rather than an Error poisons the lock for the rest of the process.
+class SharedEngine {
+ public:
+  explicit SharedEngine(Engine engine) : engine_(std::move(engine)) {}
+
+  /// Runs `job` (McpAdapter& -> std::expected<T, Error>) on the calling
+  /// thread under the lock, waiting for the lock as long as it takes.
+  /// Failures of connecting or of the job pass note_failure and become MCP
+  /// errors; `unsafe_to_repeat` applies to the job's own failures only.
+  template <typename Job>
+  auto with_engine(bool unsafe_to_repeat, Job&& job)
+      -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, McpError>;
+
+ private:
+  std::mutex mutex_;
+  bool poisoned_ = false;
+  Engine engine_;
+};
+
+template <typename Job>
+auto SharedEngine::with_engine(bool unsafe_to_repeat, Job&& job)
+    -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, McpError> {
+  using Value = typename std::invoke_result_t<Job&, McpAdapter&>::value_type;
+  using Result = std::expected<Value, McpError>;
+  std::lock_guard lock(mutex_);
+  if (poisoned_) return std::unexpected(lock_poisoned());
+  try {
+    auto adapter = engine_.adapter();
+    if (!adapter) {
+      engine_.note_failure(adapter.error());
+      return std::unexpected(to_mcp_error(std::move(adapter.error()), false));
+    }
+    auto result = job(**adapter);
+    if (!result) {
+      engine_.note_failure(result.error());
+      return std::unexpected(to_mcp_error(std::move(result.error()), unsafe_to_repeat));
+    }
+    if constexpr (std::is_void_v<Value>) {
+      return Result();
+    } else {
+      return Result(std::move(*result));
+    }
+  } catch (const std::exception& e) {
+    poisoned_ = true;
+    return std::unexpected(task_failed(std::string("the job ended by an exception: ") + e.what()));
+  } catch (...) {
+    poisoned_ = true;
+    return std::unexpected(task_failed("the job ended by an unknown exception"));
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,280 @@
+// The MCP server: framing, JSON-RPC validation, method dispatch and the
+// bookkeeping of tool calls in flight.
+#include "server.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace vantrel {
+namespace {
+
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json error_object(const McpError& error) {
+  Json out = {{"code", error.code}, {"message", error.message}};
+  if (error.data) out["data"] = *error.data;
+  return out;
+}
+
+Json result_message(const Json& id, Json result) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+Json error_message(const Json& id, const McpError& error) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"error", error_object(error)}};
+}
+
+McpError rpc_error(std::int32_t code, std::string message) { return {code, std::move(message), std::nullopt}; }
+
+/// MCP request ids are strings or integers; null is not allowed.
+bool valid_id(const Json& id) { return id.is_string() || id.is_number_integer(); }
+
+/// The outcome of a tool call: the record as structured content and as text.
+Json tool_result(Json structured) {
+  Json text = {{"type", "text"}, {"text", compact(structured)}};
+  return {{"content", Json::array({std::move(text)})}, {"structuredContent", std::move(structured)}, {"isError", false}};
+}
+
+std::string_view agreed_revision(const Json& params) {
+  const auto requested = params.find("protocolVersion");
+  if (requested != params.end() && requested->is_string()) {
+    for (auto revision : supported_revisions) {
+      if (requested->get_ref<const std::string&>() == revision) return revision;
+    }
+  }
+  return std::end(supported_revisions)[-1];
+}
+
+/// The nlohmann parser's reason without its "[json.exception...] " prefix.
+std::string parse_reason(const Json::parse_error& e) {
+  std::string_view what = e.what();
+  if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+  return std::string(what);
+}
+
+}  // namespace
+
+std::optional<LineReader::Line> LineReader::next() {
+  Line line;
+  bool seen = false;
+  for (;;) {
+    const auto c = in_.get();
+    if (c == std::istream::traits_type::eof()) {
+      if (in_.bad()) {
+        failed_ = true;
+        return std::nullopt;
+      }
+      if (!seen) return std::nullopt;
+      return line;
+    }
+    seen = true;
+    if (c == '\n') return line;
+    if (line.too_long) continue;
+    if (line.text.size() >= max_bytes_) {
+      line.too_long = true;
+      std::string().swap(line.text);
+      continue;
+    }
+    line.text.push_back(static_cast<char>(c));
+  }
+}
+
+/// One session's state, shared between the reading thread and the jobs.
+struct McpServer::Connection {
+  explicit Connection(std::ostream& out) : out(out) {}
+
+  /// Writes one message and its line feed in one piece.
+  void send(const Json& message) {
+    std::string text = compact(message);
+    text += '\n';
+    std::lock_guard lock(out_mutex);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+  }
+
+  std::ostream& out;
+  std::mutex out_mutex;
+  bool initialised = false;  // touched by the reading thread only
+
+  // Tool calls in flight, by request id, with their cancelled flags.
+  std::mutex calls_mutex;
+  std::condition_variable calls_done;
+  std::size_t running = 0;
+  std::map<std::string, std::shared_ptr<std::atomic<bool>>> calls;
+};
+
+McpServer::McpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
+                     WorkerPool& pool)
+    : identity_(identity), tools_(std::move(tools)), engine_(std::move(engine)), pool_(pool) {
+  Json list = Json::array();
+  for (const auto& tool : tools_) {
+    list.push_back({{"name", tool.name},
+                    {"description", tool.description},
+                    {"inputSchema", tool.input_schema},
+                    {"outputSchema", tool.output_schema}});
+  }
+  tool_list_ = {{"tools", std::move(list)}};
+}
+
+std::expected<void, std::string> McpServer::serve(std::istream& in, std::ostream& out) {
+  // Reading must not flush `out` behind the jobs' backs.
+  in.tie(nullptr);
+  Connection connection(out);
+  LineReader reader(in, max_message_bytes);
+  while (auto line = reader.next()) {
+    try {
+      if (line->too_long) {
+        connection.send(error_message(nullptr, rpc_error(rpc_code::invalid_request,
+                                                         "message too large: more than " +
+                                                             std::to_string(max_message_bytes) + " bytes")));
+      } else {
+        handle_line(connection, line->text);
+      }
+    } catch (const std::exception& e) {
+      connection.send(error_message(nullptr, rpc_error(rpc_code::internal_error, std::string("internal error: ") + e.what())));
+    }
+  }
+  {
+    std::unique_lock lock(connection.calls_mutex);
+    connection.calls_done.wait(lock, [&] { return connection.running == 0; });
+  }
+  if (reader.failed()) return std::unexpected(std::string("reading the input failed"));
+  if (!connection.initialised) return std::unexpected(std::string("the input closed before the session was initialised"));
+  return {};
+}
+
+void McpServer::handle_line(Connection& connection, const std::string& line) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  Json message;
+  try {
+    message = Json::parse(line);
+  } catch (const Json::parse_error& e) {
+    connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
+    return;
+  }
+  const auto invalid = [&](const Json& id, std::string reason) {
+    connection.send(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + std::move(reason))));
+  };
+  if (message.is_array()) return invalid(nullptr, "batches are not supported");
+  if (!message.is_object()) return invalid(nullptr, "a message must be a JSON object");
+
+  const auto id = message.find("id");
+  const bool is_request = id != message.end();
+  const Json reply_id = is_request && valid_id(*id) ? *id : Json(nullptr);
+  const auto version = message.find("jsonrpc");
+  if (version == message.end() || *version != "2.0") return invalid(reply_id, "`jsonrpc` must be \"2.0\"");
+  const auto method = message.find("method");
+  if (method == message.end()) {
+    // A response to a request of ours; this server sends none, so there is nothing to match.
+    if (message.contains("result") || message.contains("error")) return;
+    return invalid(reply_id, "missing `method`");
+  }
+  if (!method->is_string()) return invalid(reply_id, "`method` must be a string");
+  if (is_request && !valid_id(*id)) return invalid(nullptr, "`id` must be a string or an integer");
+  const auto params_at = message.find("params");
+  const Json params = params_at == message.end() || params_at->is_null() ? Json::object() : *params_at;
+  if (!params.is_object()) {
+    if (is_request) invalid(reply_id, "`params` must be an object");
+    return;
+  }
+
+  const auto& name = method->get_ref<const std::string&>();
+  if (is_request) return handle_request(connection, *id, name, params);
+  if (name == "notifications/cancelled") {
+    const auto request = params.find("requestId");
+    if (request == params.end() || !valid_id(*request)) return;
+    std::lock_guard lock(connection.calls_mutex);
+    if (auto call = connection.calls.find(request->dump()); call != connection.calls.end()) *call->second = true;
+  }
+  // Every other notification, notifications/initialized included, needs no action.
+}
+
+void McpServer::handle_request(Connection& connection, const Json& id, const std::string& method,
+                               const Json& params) {
+  const auto fail = [&](std::int32_t code, std::string message) {
+    connection.send(error_message(id, rpc_error(code, std::move(message))));
+  };
+  if (method == "ping") return connection.send(result_message(id, Json::object()));
+  if (method == "initialize") {
+    if (connection.initialised) return fail(rpc_code::invalid_request, "the session is already initialised");
+    connection.initialised = true;
+    return connection.send(result_message(id, {{"protocolVersion", agreed_revision(params)},
+                                               {"capabilities", {{"tools", Json::object()}}},
+                                               {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}},
+                                               {"instructions", identity_.instructions}}));
+  }
+  if (method != "tools/list" && method != "tools/call") {
+    return fail(rpc_code::method_not_found, "method not found: " + method);
+  }
+  if (!connection.initialised) return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
+  if (method == "tools/list") return connection.send(result_message(id, tool_list_));
+  call_tool(connection, id, params);
+}
+
+void McpServer::call_tool(Connection& connection, const Json& id, const Json& params) {
+  const auto refuse = [&](std::string reason) {
+    connection.send(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason))));
+  };
+  const auto name = params.find("name");
+  if (name == params.end()) return refuse("failed to deserialize parameters: missing property `name`");
+  if (!name->is_string()) return refuse("failed to deserialize parameters: `name`: expected a string");
+  const ToolEntry* tool = nullptr;
+  for (const auto& entry : tools_) {
+    if (entry.name == name->get_ref<const std::string&>()) tool = &entry;
+  }
+  if (!tool) return refuse("Unknown tool: " + name->get<std::string>());
+
+  const auto arguments_at = params.find("arguments");
+  Json arguments = arguments_at == params.end() || arguments_at->is_null() ? Json::object() : *arguments_at;
+
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  ProgressSink progress;
+  if (const auto meta = params.find("_meta"); meta != params.end() && meta->is_object()) {
+    if (const auto token = meta->find("progressToken"); token != meta->end() && valid_id(*token)) {
+      progress = [&connection, token = *token, cancelled, last = -std::numeric_limits<double>::infinity()](
+                     double done, double total, const std::string& message) mutable {
+        // Progress must rise with every notification, and stops with a cancellation.
+        if (*cancelled || !(done > last)) return;
+        last = done;
+        Json params = {{"progressToken", token}, {"progress", done}, {"total", total}};
+        if (!message.empty()) params["message"] = message;
+        connection.send({{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", std::move(params)}});
+      };
+    }
+  }
+
+  const std::string key = id.dump();
+  {
+    std::lock_guard lock(connection.calls_mutex);
+    connection.calls[key] = cancelled;
+    ++connection.running;
+  }
+  pool_.post([this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
+              progress = std::move(progress)]() mutable {
+    Json reply;
+    try {
+      ToolCall call(engine_, tool->unsafe_to_repeat, std::move(progress));
+      auto result = tool->call(arguments, call);
+      reply = result ? result_message(id, tool_result(std::move(*result))) : error_message(id, result.error());
+    } catch (const std::exception& e) {
+      reply = error_message(id, task_failed(std::string("the job ended by an exception: ") + e.what()));
+    }
+    {
+      std::lock_guard lock(connection.calls_mutex);
+      if (auto call = connection.calls.find(key); call != connection.calls.end() && call->second == cancelled) {
+        connection.calls.erase(call);
+      }
+    }
+    // A cancelled request gets no response; its job has still run to its end.
+    if (!*cancelled) connection.send(reply);
+    std::lock_guard lock(connection.calls_mutex);
+    if (--connection.running == 0) connection.calls_done.notify_all();
+  });
+}
+
+}  // namespace vantrel

@@ -1,0 +1,85 @@
+// The MCP server on a pair of streams: newline-delimited JSON-RPC 2.0,
+// initialisation, ping, tool listing and calling, cancellation and progress.
+// Requests are read on the calling thread; tool calls run as jobs on the
+// worker pool, so ping and tools/list answer while a job waits for the engine.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine.hpp"
+#include "tool.hpp"
+#include "worker_pool.hpp"
+
+namespace vantrel {
+
+/// The longest message line accepted; a longer one is refused and skipped
+/// without being held in memory.
+inline constexpr std::size_t max_message_bytes = 1 << 20;
+
+/// Reads one line at a time from a stream, holding at most `max_bytes` of it.
+class LineReader {
+ public:
+  LineReader(std::istream& in, std::size_t max_bytes) : in_(in), max_bytes_(max_bytes) {}
+
+  struct Line {
+    std::string text;       // without the line feed; empty when too long
+    bool too_long = false;  // the line held more than max_bytes and was skipped
+  };
+
+  /// The next line; absent at the end of the input (a last line without a
+  /// line feed still counts) or when reading failed.
+  std::optional<Line> next();
+
+  /// Whether the input ended by a read failure rather than its end.
+  bool failed() const { return failed_; }
+
+ private:
+  std::istream& in_;
+  std::size_t max_bytes_;
+  bool failed_ = false;
+};
+
+/// What the server announces at initialisation.
+struct ServerIdentity {
+  std::string_view name;
+  std::string_view version;
+  std::string_view instructions;
+};
+
+/// The protocol revisions the server speaks; the last is its own offer.
+inline constexpr std::string_view supported_revisions[] = {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
+
+class McpServer {
+ public:
+  McpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
+            WorkerPool& pool);
+
+  /// Serves one MCP session: messages from `in` until it ends, answers on
+  /// `out`, nothing else written there. At the end of the input every job
+  /// already handed over runs to its end before this returns. Fails with the
+  /// reason when the session was never initialised or the input failed.
+  std::expected<void, std::string> serve(std::istream& in, std::ostream& out);
+
+ private:
+  struct Connection;
+
+  void handle_line(Connection& connection, const std::string& line);
+  void handle_request(Connection& connection, const Json& id, const std::string& method, const Json& params);
+  void call_tool(Connection& connection, const Json& id, const Json& params);
+
+  ServerIdentity identity_;
+  std::vector<ToolEntry> tools_;
+  Json tool_list_;
+  std::shared_ptr<SharedEngine> engine_;
+  WorkerPool& pool_;
+};
+
+}  // namespace vantrel

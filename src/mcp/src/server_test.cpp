@@ -1,0 +1,241 @@
+// Check the wire layer driven in memory: malformed input gets the right
+// JSON-RPC error (or silence for a notification) and the server goes on;
+// calls run beside the reading, and cancellation and progress behave.
+#include "server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture_tools.hpp"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// An output stream the test can watch while the server writes to it.
+class WatchedOutput : public std::streambuf {
+ public:
+  std::string text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+  /// Waits until the output holds `needle`; false after a generous limit.
+  bool wait_for(const std::string& needle) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [&] { return text_.find(needle) != std::string::npos; });
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) {
+      char ch = static_cast<char>(c);
+      xsputn(&ch, 1);
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    {
+      std::lock_guard lock(mutex_);
+      text_.append(s, static_cast<std::size_t>(n));
+    }
+    changed_.notify_all();
+    return n;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string text_;
+};
+
+std::vector<nlohmann::json> messages(const std::string& text) {
+  std::vector<nlohmann::json> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+const std::string initialize =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
+const std::string initialized_reply =
+    R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{}},"serverInfo":{"name":"vantrel-mcp","version":"2.1.0"},"instructions":"Use it."}})";
+const std::string last_ping = R"({"jsonrpc":"2.0","id":"last","method":"ping"})";
+const std::string last_pong = R"({"jsonrpc":"2.0","id":"last","result":{}})";
+
+/// One server session over in-memory streams.
+struct Wire {
+  /// Serves `lines` to their end; gives what was written, one message a line.
+  std::vector<nlohmann::json> serve(const std::vector<std::string>& lines, std::vector<ToolEntry> tools = capture_tools()) {
+    std::string input;
+    for (const auto& line : lines) input += line + "\n";
+    std::istringstream in(input);
+    std::ostream out(&output);
+    McpServer server({"vantrel-mcp", "2.1.0", "Use it."}, std::move(tools), engine, *pool);
+    served = server.serve(in, out);
+    return messages(output.text());
+  }
+
+  // Never reached by these tests: a tool that got as far as the engine would fail to load it.
+  std::shared_ptr<SharedEngine> engine =
+      std::make_shared<SharedEngine>(Engine(std::filesystem::path("/nonexistent/libVantrel64.so"), SessionConfig{}, 0));
+  std::unique_ptr<WorkerPool> pool = std::move(*WorkerPool::start(8));
+  WatchedOutput output;
+  std::expected<void, std::string> served;
+};
+
+TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> replies;  // in any order
+  } cases[] = {
+      {{initialize, R"({"jsonrpc":"2.0","id":1,"method":"ping")"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: parse error at line 1, column 40: syntax error while parsing object - unexpected end of input; expected '}'"}})"}},
+      {{initialize, R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: batches are not supported"}})"}},
+      {{initialize, "42"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: a message must be a JSON object"}})"}},
+      {{initialize, R"({"id":3,"method":"ping"})"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":3,"error":{"code":-32600,"message":"invalid request: `jsonrpc` must be \"2.0\""}})"}},
+      {{initialize, R"({"jsonrpc":"2.0","id":null,"method":"ping"})"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: `id` must be a string or an integer"}})"}},
+      {{initialize, R"({"jsonrpc":"2.0","id":4,"method":7})"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":4,"error":{"code":-32600,"message":"invalid request: `method` must be a string"}})"}},
+      {{initialize, R"({"jsonrpc":"2.0","id":5,"method":"tools/list","params":[1]})"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":5,"error":{"code":-32600,"message":"invalid request: `params` must be an object"}})"}},
+      // Without an id it is a notification, never answered, known or not.
+      {{initialize, R"({"jsonrpc":"2.0","method":"ping"})", R"({"jsonrpc":"2.0","method":"no/such"})",
+        R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"start_capture"}})"},
+       {initialized_reply}},
+      // A response from the client matches nothing this server sent.
+      {{initialize, R"({"jsonrpc":"2.0","id":9,"result":{}})"}, {initialized_reply}},
+      {{R"({"jsonrpc":"2.0","id":"d","method":"server/discover"})", initialize},
+       {R"({"jsonrpc":"2.0","id":"d","error":{"code":-32601,"message":"method not found: server/discover"}})",
+        initialized_reply}},
+      {{R"({"jsonrpc":"2.0","id":1,"method":"ping"})", initialize},
+       {R"({"jsonrpc":"2.0","id":1,"result":{}})", initialized_reply}},
+      {{R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", initialize},
+       {R"({"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"the session is not initialised; send initialize first"}})",
+        initialized_reply}},
+      {{initialize, initialize},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":0,"error":{"code":-32600,"message":"the session is already initialised"}})"}},
+      {{R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"1999-01-01"}})"},
+       {R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"vantrel-mcp","version":"2.1.0"},"instructions":"Use it."}})"}},
+      {{initialize, R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"nope"}})"},
+       {initialized_reply, R"({"jsonrpc":"2.0","id":6,"error":{"code":-32602,"message":"Unknown tool: nope"}})"}},
+      {{initialize, R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"close_capture","arguments":{"scope":"ALL"}}})"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":7,"error":{"code":-32602,"message":"failed to deserialize parameters: `scope`: expected one of \"current\", \"all\", found the string \"ALL\""}})"}},
+      {{initialize, R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"open_capture","arguments":{"path":"a\"b"}}})"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":8,"error":{"code":-32602,"message":"parameter cannot be expressed in a command: parameter contains a double quote, which the command parser cannot escape","data":{"kind":"invalid_parameter","retryable":false,"reason":"parameter contains a double quote, which the command parser cannot escape"}}})"}},
+      {{initialize, std::string(10'000'000, ' ') + "{}"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"message too large: more than 1048576 bytes"}})"}},
+  };
+  for (auto& c : cases) {
+    Wire wire;
+    c.lines.push_back(last_ping);
+    c.replies.push_back(last_pong);
+    const std::string shown = c.lines.front().substr(0, 80) + " / " + c.lines[1].substr(0, 80);
+    auto written = wire.serve(c.lines);
+    std::vector<nlohmann::json> expected;
+    for (const auto& reply : c.replies) expected.push_back(nlohmann::json::parse(reply));
+    std::sort(written.begin(), written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected) << shown;
+  }
+}
+
+TEST(Server, InputEndingBeforeInitialisationIsAFailedSession) {
+  Wire wire;
+  wire.serve({R"({"jsonrpc":"2.0","id":1,"method":"ping"})"});
+  ASSERT_FALSE(wire.served);
+  EXPECT_EQ(wire.served.error(), "the input closed before the session was initialised");
+}
+
+/// A tool that waits until the output shows `awaited`, then answers whether it did.
+ToolEntry waiting_tool(WatchedOutput& output, std::string awaited, std::atomic<bool>& finished) {
+  return ToolEntry{"wait", "Waits.", false, Json::object(), Json::object(),
+                   [&output, awaited, &finished](const Json&, ToolCall& call) -> std::expected<Json, McpError> {
+                     const bool seen = output.wait_for(awaited);
+                     call.progress(1, 3, "one");
+                     call.progress(1, 3, "one again");  // not a rise: dropped
+                     call.progress(2, 3, "two");
+                     finished = true;
+                     return Json{{"seen", seen}};
+                   }};
+}
+
+TEST(Server, PingAnswersWhileAToolCallRuns) {
+  Wire wire;
+  std::atomic<bool> finished = false;
+  std::vector<ToolEntry> tools;
+  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
+  auto written = wire.serve({initialize, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait"}})",
+                             R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
+                            std::move(tools));
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[1], nlohmann::json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
+  EXPECT_EQ(written[2], nlohmann::json::parse(
+                            R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"{\"seen\":true}"}],"structuredContent":{"seen":true},"isError":false}})"));
+}
+
+TEST(Server, ACancelledCallRunsToItsEndWithoutAResponse) {
+  Wire wire;
+  std::atomic<bool> finished = false;
+  std::vector<ToolEntry> tools;
+  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
+  auto written = wire.serve({initialize,
+                                 R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait","_meta":{"progressToken":"p"}}})",
+                             R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
+                             R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
+                            std::move(tools));
+  EXPECT_TRUE(finished);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1], nlohmann::json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
+}
+
+TEST(Server, ProgressIsSentOnlyForAProgressTokenAndOnlyWhenItRises) {
+  for (bool with_token : {true, false}) {
+    Wire wire;
+    std::atomic<bool> finished = false;
+    std::vector<ToolEntry> tools;
+    tools.push_back(waiting_tool(wire.output, "vantrel-mcp", finished));
+    const std::string meta = with_token ? R"(,"_meta":{"progressToken":7})" : "";
+    auto written = wire.serve(
+        {initialize, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait")" + meta + "}}"},
+        std::move(tools));
+    std::vector<nlohmann::json> progress;
+    for (const auto& m : written) {
+      if (m.value("method", "") == "notifications/progress") progress.push_back(m["params"]);
+    }
+    const auto expected = with_token ? nlohmann::json::parse(
+                                           R"([{"progressToken":7,"progress":1.0,"total":3.0,"message":"one"},
+                                               {"progressToken":7,"progress":2.0,"total":3.0,"message":"two"}])")
+                                     : nlohmann::json::array();
+    EXPECT_EQ(nlohmann::json(progress), expected) << "with token " << with_token;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,57 @@
+// The worker pool: a queue of jobs and the threads that take them.
+#include "worker_pool.hpp"
+
+#include <system_error>
+#include <utility>
+
+namespace vantrel {
+
+std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::start(std::size_t max_threads) {
+  std::unique_ptr<WorkerPool> pool(new WorkerPool(max_threads < 1 ? 1 : max_threads));
+  try {
+    std::lock_guard lock(pool->mutex_);
+    pool->threads_.emplace_back([p = pool.get()] { p->run(); });
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  return pool;
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& thread : threads_) thread.join();
+}
+
+void WorkerPool::post(std::function<void()> job) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(job));
+  if (idle_ < queue_.size() && threads_.size() < max_threads_) {
+    try {
+      threads_.emplace_back([this] { run(); });
+    } catch (const std::system_error&) {
+      // The job waits for a thread that is already running.
+    }
+  }
+  wake_.notify_one();
+}
+
+void WorkerPool::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --idle_;
+    if (queue_.empty()) return;  // stopping, and nothing left to run
+    auto job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    job();
+    lock.lock();
+  }
+}
+
+}  // namespace vantrel

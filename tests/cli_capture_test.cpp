@@ -1,0 +1,233 @@
+// The capture subcommands of vantrel end to end, against the simulated
+// application: exact output, exit status, and the --timeout option on
+// either side of wait-capture.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_process.hpp"
+#include "sim_process.hpp"
+
+namespace vantrel::testing {
+namespace {
+
+const std::string i2c_capture = SIM_CAPTURES_DIR "/i2c.zcap";
+
+struct Expected {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// A simulated application and the vantrel runs made against it.
+class Cli {
+ public:
+  explicit Cli(zelkor_sim::SimProcess sim) : sim_(std::move(sim)) {}
+
+  ProcessResult run(std::vector<std::string> args) const {
+    args.insert(args.begin(), VANTREL_PATH);
+    ProcessOptions options;
+    options.env = {{"VANTREL_LIBRARY", VANTREL_SIM_LIBRARY_PATH}, {"ZELKOR_SIM_SOCKET", sim_.socket_path().string()}};
+    return run_process(args, options);
+  }
+
+  // Runs each step in turn, checking its whole output.
+  void expect(const std::vector<std::pair<std::vector<std::string>, Expected>>& steps) const {
+    for (const auto& [args, expected] : steps) {
+      std::string shown;
+      for (const auto& a : args) shown += a + " ";
+      auto r = run(args);
+      EXPECT_EQ(r.status, expected.status) << shown;
+      EXPECT_EQ(r.out, expected.out) << shown;
+      EXPECT_EQ(r.err, expected.err) << shown;
+    }
+  }
+
+ private:
+  zelkor_sim::SimProcess sim_;
+};
+
+std::optional<Cli> start_sim(const std::vector<std::string>& arguments) {
+  auto sim = zelkor_sim::SimProcess::start(arguments);
+  if (!sim) {
+    ADD_FAILURE() << sim.error();
+    return std::nullopt;
+  }
+  return Cli(std::move(*sim));
+}
+
+// Check the help texts, and that the capture subcommands are listed in
+// their place between idn and raw.
+TEST(CliCapture, HelpTexts) {
+  auto help = run_process({VANTREL_PATH, "--help"});
+  EXPECT_EQ(help.status, 0);
+  std::size_t at = 0;
+  for (const char* text : {"idn", "open", "Open a saved capture file", "close",
+                           "Close open pages, freeing room for another open", "start-capture",
+                           "Begin a capture with the settings the application already holds", "stop-capture",
+                           "End the capture in progress", "capture-status", "Print where the capture has got to",
+                           "wait-capture", "Block until the application goes idle, then print where it ended up",
+                           "raw"}) {
+    const std::size_t found = help.out.find(text, at);
+    ASSERT_NE(found, std::string::npos) << text << " after offset " << at << " in\n" << help.out;
+    at = found;
+  }
+  struct Case {
+    const char* subcommand;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"open", {"PATH"}},
+      {"close", {"--all", "Close every page instead of only the one in front"}},
+      {"wait-capture", {"--timeout", "TIMEOUT", "30", "Seconds to wait before giving up"}},
+  };
+  for (const auto& c : cases) {
+    auto r = run_process({VANTREL_PATH, c.subcommand, "--help"});
+    EXPECT_EQ(r.status, 0) << c.subcommand;
+    for (const auto& text : c.texts) EXPECT_NE(r.out.find(text), std::string::npos) << c.subcommand << ": " << text;
+  }
+}
+
+// A trigger that never comes within a test, and an analysis that takes no time.
+const std::vector<std::string> waits_for_trigger = {"--trigger-ms", "600000", "--analysis-ms", "0"};
+
+const Expected quiet{0, "", ""};
+
+std::string capture_status(const char* state, bool ready, bool triggered, const char* progress) {
+  return std::string("state\t") + state + "\nready\t" + (ready ? "true" : "false") + "\ntriggered\t" +
+         (triggered ? "true" : "false") + "\nprogress\t" + progress + "\n";
+}
+
+// Check a whole capture cycle, step by step.
+TEST(CliCapture, OpenStartWatchWaitClose) {
+  auto cli = start_sim(waits_for_trigger);
+  ASSERT_TRUE(cli);
+  cli->expect({
+      {{"open", i2c_capture}, quiet},
+      {{"capture-status"}, {0, capture_status("Analysis Finished", true, true, "100%"), ""}},
+      {{"start-capture"}, quiet},
+      {{"capture-status"}, {0, capture_status("Wait For Trigger", false, false, "0%"), ""}},
+      {{"stop-capture"}, quiet},
+      {{"capture-status"}, {0, capture_status("Analysis Finished", true, false, "0%"), ""}},
+      {{"wait-capture"},
+       {0, "settled\ttrue\nstate\tAnalysis Finished\ntriggered\tfalse\nwaited\t0.0s\npolls\t1\n", ""}},
+      {{"close"}, quiet},
+      {{"capture-status"}, {1, "", "Error: command needs the LA page to be open first\n"}},
+  });
+}
+
+// The seconds of a "waited" line, or absent when it is not one decimal and "s".
+std::optional<double> waited_seconds(const std::string& line) {
+  if (line.size() < 11 || line.rfind("waited\t", 0) != 0 || line.back() != 's' || line[line.size() - 3] != '.') {
+    return std::nullopt;
+  }
+  double seconds = 0;
+  auto [end, ec] = std::from_chars(line.data() + 7, line.data() + line.size() - 1, seconds);
+  if (ec != std::errc() || end != line.data() + line.size() - 1) return std::nullopt;
+  return seconds;
+}
+
+// Check that a wait that runs out polls on its schedule, says so on standard
+// error and still succeeds, whichever side of the subcommand --timeout is on,
+// the one after it winning.
+TEST(CliCapture, WaitThatRunsOut) {
+  auto cli = start_sim(waits_for_trigger);
+  ASSERT_TRUE(cli);
+  cli->expect({{{"open", i2c_capture}, quiet}, {{"start-capture"}, quiet}});
+  const std::vector<std::string> positions[] = {
+      {"wait-capture", "--timeout", "1"},
+      {"--timeout", "1", "wait-capture"},
+      {"--timeout", "30", "wait-capture", "--timeout", "1"},
+  };
+  for (const auto& args : positions) {
+    auto r = cli->run(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.err, "# still busy after 1s\n") << args[0];
+    // Polls after 0, 100, 300, 700 and 1500 ms of sleeping.
+    const std::string head = "settled\tfalse\nstate\tWait For Trigger\ntriggered\tfalse\n";
+    const std::string tail = "polls\t5\n";
+    ASSERT_GT(r.out.size(), head.size() + tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(0, head.size()), head) << args[0];
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << args[0];
+    const auto waited = waited_seconds(r.out.substr(head.size(), r.out.size() - head.size() - tail.size() - 1));
+    ASSERT_TRUE(waited) << r.out;
+    EXPECT_GE(*waited, 1.5) << r.out;
+  }
+}
+
+// Check that a wait of 0 takes one look in either position, without making
+// that look time out.
+TEST(CliCapture, ZeroWaitPollsOnce) {
+  auto cli = start_sim(waits_for_trigger);
+  ASSERT_TRUE(cli);
+  cli->expect({{{"open", i2c_capture}, quiet}, {{"start-capture"}, quiet}});
+  for (const auto& args : {std::vector<std::string>{"wait-capture", "--timeout", "0"},
+                           std::vector<std::string>{"--timeout", "0", "wait-capture"}}) {
+    auto r = cli->run(args);
+    EXPECT_EQ(r.status, 0) << args[0] << r.err;
+    EXPECT_EQ(r.err, "# still busy after 0s\n") << args[0];
+    EXPECT_TRUE(r.out.starts_with("settled\tfalse\nstate\tWait For Trigger\ntriggered\tfalse\nwaited\t0.")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("s\npolls\t1\n")) << r.out;
+  }
+}
+
+// Check that the wait's own limit also bounds each command, overriding a
+// value before the subcommand in either direction.
+TEST(CliCapture, WaitTimeoutAlsoLimitsEachCommand) {
+  auto cli = start_sim({});
+  ASSERT_TRUE(cli);
+  const std::vector<std::string> slow_ready_poll = {"raw", "*SIM:FAULT SLOW 1500 1"};
+  cli->expect({
+      {{"open", i2c_capture}, quiet},
+      {slow_ready_poll, quiet},
+      {{"--timeout", "30", "wait-capture", "--timeout", "1"}, {1, "", "Error: command did not finish within 1s\n"}},
+      {slow_ready_poll, quiet},
+      {{"--timeout", "1", "wait-capture", "--timeout", "5"},
+       {0, "settled\ttrue\nstate\tAnalysis Finished\ntriggered\ttrue\nwaited\t1.5s\npolls\t1\n", ""}},
+  });
+}
+
+TEST(CliCapture, RefusalsAreReportedAndPrintNothing) {
+  // A double quote is refused before anything is sent: the armed busy fault
+  // is still there for the command that follows.
+  auto cli = start_sim({"--max-pages", "1", "--fault", "BUSY 1"});
+  ASSERT_TRUE(cli);
+  cli->expect({
+      {{"open", "C:\\caps\\a\"b.zcap"},
+       {1, "",
+        "Error: parameter cannot be expressed in a command: parameter contains a double quote, which the command "
+        "parser cannot escape\n"}},
+      {{"open", ""}, {1, "", "Error: parameter cannot be expressed in a command: parameter is empty\n"}},
+      {{"raw", "*IDN?"}, {1, "", "Error: the application is busy; retry the command\n"}},
+      {{"open", i2c_capture}, quiet},
+      {{"open", i2c_capture},
+       {1, "", "Error: the application is holding its maximum number of pages; close one first\n"}},
+      {{"stop-capture"}, {1, "", "Error: command failed: CaptureNotRunning\n"}},
+      {{"close", "--all"}, quiet},
+      {{"open", SIM_CAPTURES_DIR "/missing.zcap"}, {1, "", "Error: command failed: InputFileDirInvalid\n"}},
+      {{"open", i2c_capture}, quiet},
+  });
+}
+
+TEST(CliCapture, CloseTakesTheFrontPageOrAll) {
+  auto cli = start_sim({});
+  ASSERT_TRUE(cli);
+  const std::string exerciser = SIM_CAPTURES_DIR "/exerciser.zcap";
+  const Expected no_la_page{1, "", "Error: command needs the LA page to be open first\n"};
+  const Expected la_page{0, capture_status("Analysis Finished", true, true, "100%"), ""};
+  cli->expect({
+      {{"open", i2c_capture}, quiet},
+      {{"open", exerciser}, quiet},
+      {{"capture-status"}, no_la_page},
+      {{"close"}, quiet},
+      {{"capture-status"}, la_page},
+      {{"open", exerciser}, quiet},
+      {{"close", "--all"}, quiet},
+      {{"close"}, {1, "", "Error: command needs the any page to be open first\n"}},
+  });
+}
+
+}  // namespace
+}  // namespace vantrel::testing

@@ -1,0 +1,113 @@
+// The capture lifecycle through the tools, against the simulated application.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { connect, programs, startSim } from './harness.mjs';
+
+const phases = ['Wait For Trigger', 'Capturing', 'Analysing', 'Analysis Finished'];
+
+let sim;
+let mcp;
+before(async () => {
+  // A trigger that never comes unless the capture is stopped.
+  sim = await startSim(['--trigger-ms', '600000', '--analysis-ms', '300']);
+  mcp = await connect(sim);
+});
+after(async () => {
+  await mcp.close();
+  await sim.stop();
+});
+
+/// The structured result of a successful call, after checking its envelope.
+async function call(name, args = {}, options = undefined) {
+  const result = await mcp.client.callTool({ name, arguments: args }, undefined, options);
+  assert.equal(result.isError, false, name);
+  // Exactly one text item: the same record as compact JSON.
+  assert.deepEqual(result.content.map((item) => item.type), ['text'], name);
+  assert.equal(result.content[0].text.includes('\n'), false, name);
+  assert.deepEqual(JSON.parse(result.content[0].text), result.structuredContent, name);
+  // Both validators passed it against the tool's output schema.
+  assert.equal(mcp.validators.validated.at(-1), result.structuredContent, name);
+  return result.structuredContent;
+}
+
+test('a capture opened, started, watched, stopped, waited for and closed', async () => {
+  const capture = path.join(programs.captures, 'i2c.zcap');
+  assert.deepEqual(await call('list_devices'), { devices: ['Zelkor,LA-Sim,SIM0001,1.0'] });
+  assert.deepEqual(await call('open_capture', { path: capture }), { ok: true, detail: `opened ${capture}` });
+  assert.deepEqual(await call('capture_status'), {
+    state: 'Analysis Finished',
+    ready: true,
+    triggered: true,
+    progress_percent: 100,
+  });
+  assert.deepEqual(await call('start_capture'), { ok: true, detail: 'started a capture' });
+  assert.deepEqual(await call('capture_status'), {
+    state: 'Wait For Trigger',
+    ready: false,
+    triggered: false,
+    progress_percent: 0,
+  });
+
+  const unsettled = await call('wait_for_capture', { timeout_seconds: 0 });
+  assert.deepEqual({ ...unsettled, waited_seconds: undefined }, {
+    settled: false,
+    state: 'Wait For Trigger',
+    triggered: false,
+    progress_percent: 0,
+    waited_seconds: undefined,
+    polls: 1,
+  });
+
+  assert.deepEqual(await call('stop_capture'), { ok: true, detail: 'stopped the capture' });
+  const progress = [];
+  const settled = await call('wait_for_capture', {}, { onprogress: (p) => progress.push(p) });
+  assert.equal(settled.settled, true);
+  assert.equal(settled.state, 'Analysis Finished');
+  assert.ok(settled.polls >= 2, `polls ${settled.polls}`);
+  assert.ok(settled.waited_seconds > 0.2 && settled.waited_seconds < 30, `waited ${settled.waited_seconds}`);
+
+  // One notification per poll: seconds waited against the 30-second default, and the phase.
+  assert.equal(progress.length, settled.polls);
+  for (const [i, p] of progress.entries()) {
+    assert.equal(p.total, 30);
+    assert.ok(phases.includes(p.message), p.message);
+    if (i > 0) assert.ok(p.progress > progress[i - 1].progress, JSON.stringify(progress));
+  }
+  assert.equal(progress.at(-1).message, 'Analysis Finished');
+
+  assert.deepEqual(await call('close_capture', { scope: 'current' }), { ok: true, detail: 'closed the current page' });
+  assert.deepEqual(await call('close_capture', { scope: 'all' }), { ok: true, detail: 'closed every page' });
+});
+
+test('a capture file that cannot be quoted is refused before anything is sent', async () => {
+  const { client } = mcp;
+  for (const [args, reason] of [
+    [{ path: '' }, 'parameter is empty'],
+    [{ path: 'C:\\caps\\"run".tcap' }, 'parameter contains a double quote, which the command parser cannot escape'],
+  ]) {
+    await assert.rejects(client.callTool({ name: 'open_capture', arguments: args }), {
+      code: -32602,
+      message: `MCP error -32602: parameter cannot be expressed in a command: ${reason}`,
+      data: { kind: 'invalid_parameter', retryable: false, reason },
+    });
+  }
+});
+
+test('page limit and precondition failures carry their kind and remedy', async () => {
+  const capture = path.join(programs.captures, 'spi.zcap');
+  await call('close_capture', { scope: 'all' });
+  await assert.rejects(mcp.client.callTool({ name: 'start_capture', arguments: {} }), {
+    code: -32600,
+    message: 'MCP error -32600: command needs the LA page to be open first',
+    data: { kind: 'precondition_failed', retryable: false, required_page: 'LA' },
+  });
+  for (let i = 0; i < 4; ++i) await call('open_capture', { path: capture });
+  await assert.rejects(mcp.client.callTool({ name: 'open_capture', arguments: { path: capture } }), {
+    code: -32600,
+    message: 'MCP error -32600: the application is holding its maximum number of pages; close one first',
+    data: { kind: 'page_limit_reached', retryable: false, remedy: 'call close_capture, then retry' },
+  });
+  await call('close_capture', { scope: 'all' });
+});

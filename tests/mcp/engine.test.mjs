@@ -1,0 +1,147 @@
+// The engine behind the tools: loading on first use, reconnecting after a
+// dropped connection, one job at a time, and no job cut short at the end.
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { callError, connect, initialize, programs, simDirectory, spawnServer, startSim } from './harness.mjs';
+
+const identity = { devices: ['Zelkor,LA-Sim,SIM0001,1.0'] };
+
+async function devices(client) {
+  return (await client.callTool({ name: 'list_devices', arguments: {} })).structuredContent;
+}
+
+test('a missing library fails the call, refusals never reach it, and it loads once it is there', async () => {
+  const sim = await startSim();
+  const directory = mkdtempSync(path.join(tmpdir(), 'vantrel-mcp-library-'));
+  const library = path.join(directory, 'libVantrel64.so');
+  const mcp = await connect(sim, ['--library', library]);
+  try {
+    // Refused before anything runs, so the missing library is never noticed.
+    assert.deepEqual(await callError(mcp.client, 'close_capture', { scope: 'ALL' }), {
+      code: -32602,
+      message: 'failed to deserialize parameters: `scope`: expected one of "current", "all", found the string "ALL"',
+      data: undefined,
+    });
+    assert.deepEqual(await callError(mcp.client, 'close_capture', {}), {
+      code: -32602,
+      message: 'failed to deserialize parameters: missing property `scope`',
+      data: undefined,
+    });
+    assert.deepEqual(await callError(mcp.client, 'wait_for_capture', { timeout_seconds: -1 }), {
+      code: -32602,
+      message: 'failed to deserialize parameters: `timeout_seconds`: expected an unsigned 64-bit integer, found the number -1',
+      data: undefined,
+    });
+
+    assert.deepEqual(await callError(mcp.client, 'list_devices', {}), {
+      code: -32603,
+      message: `could not load the Vantrel client library from ${library}: ${library}: cannot open shared object file: No such file or directory`,
+      data: { kind: 'library_unavailable', retryable: false },
+    });
+    copyFileSync(programs.library, library);
+    assert.deepEqual(await devices(mcp.client), identity);
+  } finally {
+    await mcp.close();
+    await sim.stop();
+    rmSync(directory, { recursive: true, force: true });
+  }
+});
+
+test('a dropped connection fails one call and the next one reconnects', async () => {
+  const sim = await startSim();
+  const mcp = await connect(sim);
+  try {
+    assert.deepEqual(await devices(mcp.client), identity);
+    await sim.raw('*SIM:FAULT DROP');
+    assert.deepEqual(await callError(mcp.client, 'list_devices', {}), {
+      code: -32603,
+      message: 'command failed: ConnectionNotValid',
+      data: { kind: 'command_failed', retryable: false, status_code: 4 },
+    });
+    assert.deepEqual(await devices(mcp.client), identity);
+  } finally {
+    await mcp.close();
+    await sim.stop();
+  }
+});
+
+test('an application that is not running fails every call at connect time; the first call after it started runs', async () => {
+  const place = simDirectory();
+  const mcp = await connect({ env: { ...process.env, ZELKOR_SIM_SOCKET: place.socket } });
+  let sim;
+  try {
+    for (let i = 0; i < 2; ++i) {
+      assert.deepEqual(await callError(mcp.client, 'list_devices', {}), {
+        code: -32603,
+        message: 'the application is not running (no Zelkor_Alder server)',
+        data: { kind: 'application_not_started', retryable: false, server_name: 'Zelkor_Alder' },
+      });
+    }
+    sim = await startSim([], place);
+    assert.deepEqual(await devices(mcp.client), identity);
+  } finally {
+    await mcp.close();
+    await sim?.stop();
+  }
+});
+
+test('two calls sent together run one after the other', async () => {
+  const sim = await startSim();
+  const mcp = await connect(sim);
+  try {
+    assert.deepEqual(await devices(mcp.client), identity);
+    // Each of the next two commands takes 700 ms longer.
+    await sim.raw('*SIM:FAULT SLOW 700 2');
+    const sent = Date.now();
+    const timed = async () => {
+      const result = await devices(mcp.client);
+      return { result, at: Date.now() - sent };
+    };
+    const [first, second] = (await Promise.all([timed(), timed()])).sort((a, b) => a.at - b.at);
+    assert.deepEqual([first.result, second.result], [identity, identity]);
+    // Run together they would both end after about 700 ms.
+    assert.ok(second.at - first.at >= 600, `answered after ${first.at} and ${second.at} ms`);
+  } finally {
+    await mcp.close();
+    await sim.stop();
+  }
+});
+
+test('end of input during a long wait exits 0 only after the wait and the call behind it ended', async () => {
+  const sim = await startSim(['--trigger-ms', '600000']);
+  const server = spawnServer(sim);
+  try {
+    let id = 0;
+    const call = async (name, args = {}) => {
+      server.send({ jsonrpc: '2.0', id: ++id, method: 'tools/call', params: { name, arguments: args } });
+      const sentId = id;
+      return server.reply((m) => m.id === sentId);
+    };
+    server.send(initialize);
+    await server.reply((m) => m.id === 0);
+    server.send({ jsonrpc: '2.0', method: 'notifications/initialized' });
+    assert.ok((await call('open_capture', { path: path.join(programs.captures, 'i2c.zcap') })).result);
+    assert.ok((await call('start_capture')).result);
+
+    server.send({ jsonrpc: '2.0', id: 10, method: 'tools/call', params: { name: 'wait_for_capture', arguments: { timeout_seconds: 2 } } });
+    server.send({ jsonrpc: '2.0', id: 11, method: 'tools/call', params: { name: 'capture_status', arguments: {} } });
+    server.child.stdin.end();
+    const { code } = await server.exited;
+
+    assert.equal(code, 0, server.stderr());
+    assert.equal(server.stderr(), '');
+    const wait = server.lines.find((m) => m.id === 10);
+    const status = server.lines.find((m) => m.id === 11);
+    assert.ok(wait?.result, JSON.stringify(server.lines));
+    assert.equal(wait.result.structuredContent.settled, false);
+    assert.ok(wait.result.structuredContent.waited_seconds >= 2);
+    assert.equal(status?.result?.structuredContent.state, 'Wait For Trigger');
+  } finally {
+    server.child.kill();
+    await sim.stop();
+  }
+});

@@ -1,0 +1,71 @@
+// Malformed input on the real standard input: each gets its JSON-RPC error,
+// or silence for a notification, and the server goes on.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { after, before, test } from 'node:test';
+
+import { initialize, programs, spawnServer, startSim } from './harness.mjs';
+
+let sim;
+before(async () => (sim = await startSim()));
+after(async () => sim.stop());
+
+test('malformed input gets the right error and the server goes on', async () => {
+  const server = spawnServer(sim);
+  server.send(initialize);
+  server.send('{"jsonrpc": "2.0", "id": 1, "method": ');
+  server.send([{ jsonrpc: '2.0', id: 2, method: 'ping' }]);
+  server.send({ jsonrpc: '2.0', id: 3, method: 'server/discover' });
+  server.send({ jsonrpc: '2.0', method: 'ping' });
+  server.send({ jsonrpc: '2.0', method: 'tools/call', params: { name: 'start_capture' } });
+  server.send(JSON.stringify({ jsonrpc: '2.0', id: 4, method: 'ping', params: { pad: 'x'.repeat(10_000_000) } }));
+  server.send({ jsonrpc: '2.0', id: 'last', method: 'ping' });
+  await server.reply((m) => m.id === 'last');
+  server.child.stdin.end();
+  assert.equal((await server.exited).code, 0);
+
+  assert.deepEqual(server.lines.slice(1), [
+    {
+      jsonrpc: '2.0',
+      id: null,
+      error: {
+        code: -32700,
+        message:
+          "parse error: parse error at line 1, column 39: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal",
+      },
+    },
+    { jsonrpc: '2.0', id: null, error: { code: -32600, message: 'invalid request: batches are not supported' } },
+    { jsonrpc: '2.0', id: 3, error: { code: -32601, message: 'method not found: server/discover' } },
+    { jsonrpc: '2.0', id: null, error: { code: -32600, message: 'message too large: more than 1048576 bytes' } },
+    { jsonrpc: '2.0', id: 'last', result: {} },
+  ]);
+  assert.equal(server.stderr(), '');
+});
+
+test('input that ends before initialisation is a failed session', async () => {
+  const server = spawnServer(sim);
+  server.send({ jsonrpc: '2.0', id: 1, method: 'ping' });
+  server.child.stdin.end();
+  assert.deepEqual(await server.exited, { code: 1, signal: null });
+  assert.equal(server.stderr(), 'Error: the input closed before the session was initialised\n');
+  assert.deepEqual(server.lines, [{ jsonrpc: '2.0', id: 1, result: {} }]);
+});
+
+test('the command line: version, a usage error, and a zero timeout accepted', async () => {
+  const run = (args) =>
+    new Promise((resolve) =>
+      execFile(programs.mcp, args, (error, stdout, stderr) => resolve({ code: error ? error.code : 0, stdout, stderr })),
+    );
+  assert.deepEqual(await run(['--version']), { code: 0, stdout: '2.1.0\n', stderr: '' });
+  assert.deepEqual(await run(['--app-type', 'oak']), {
+    code: 105,
+    stdout: '',
+    stderr: '--app-type: oak not in {alder,cedar,elm,fir,larch,aspen,birch}\nRun with --help for more information.\n',
+  });
+
+  const server = spawnServer(sim, ['--timeout', '0', '--app-type', 'alder']);
+  server.send(initialize);
+  assert.equal((await server.reply((m) => m.id === 0)).result.serverInfo.name, 'vantrel-mcp');
+  server.child.stdin.end();
+  assert.equal((await server.exited).code, 0);
+});
