@@ -1,5 +1,5 @@
-// Full Unicode lower-casing of UTF-8 text, for comparing and showing units
-// the way the user would read them whatever case they were typed in.
+// Full Unicode lower-casing of UTF-8 text (root locale), for comparing text
+// whatever case it was typed in.
 #pragma once
 
 #include <string>
@@ -7,9 +7,12 @@
 
 namespace vantrel {
 
-/// `text` in lower case: every character's lower-case mapping, the dotted
-/// capital I as i with a combining dot, and a capital sigma that ends a word
-/// as the final sigma. Bytes that do not decode are kept as they are.
+/// Appends `text` in lower case: every character's full lower-case mapping,
+/// including those that depend on the neighbouring letters (a sigma that ends
+/// a word becomes the final sigma). Ill-formed bytes are copied unchanged.
+void append_lower(std::string_view text, std::string& out);
+
+/// `text` in lower case, as append_lower.
 std::string to_lower(std::string_view text);
 
 }  // namespace vantrel
