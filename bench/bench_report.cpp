@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "report.hpp"
 
@@ -70,23 +71,22 @@ void BM_LineScan(benchmark::State& state) {
   set_counters(state);
 }
 
+// The text is handed over as the query hands over what it read.
 void BM_ParseExport(benchmark::State& state) {
-  const std::string& text = sample_export();
   for (auto _ : state) {
-    Report report = parse_export(text);
+    state.PauseTiming();
+    std::string text = sample_export();
+    state.ResumeTiming();
+    Report report = parse_export(std::move(text));
     benchmark::DoNotOptimize(report);
   }
   set_counters(state);
 }
 
-// A filter on a report given up, as the transaction query applies it.
 void filter(benchmark::State& state, const char* needle, std::optional<std::size_t> column) {
   const Report parsed = parse_export(sample_export());
   for (auto _ : state) {
-    state.PauseTiming();
-    Report report = parsed;
-    state.ResumeTiming();
-    Report kept = std::move(report).filter_contains(needle, column);
+    Report kept = parsed.filter_contains(needle, column);
     benchmark::DoNotOptimize(kept);
   }
   set_counters(state);

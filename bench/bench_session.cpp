@@ -57,5 +57,3 @@ BENCHMARK(BM_CommandAfterSpinPhase);
 
 }  // namespace
 }  // namespace vantrel
-
-BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 
 #include "status_codes.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -41,31 +42,41 @@ std::int32_t ExportWriter::start(const std::filesystem::path& path, std::shared_
 }
 
 void ExportWriter::write(std::FILE* file, const Capture& capture, const ExportShape& shape, ExportEnd end) {
-  std::string chunk = header_line(capture.report, shape);
+  // Until its last chunk the file ends in a byte that is never text, overwritten by the
+  // next chunk: a reader that catches the writer paused (a thread stalled on a loaded
+  // machine) never mistakes a half-written file for a finished one.
+  bool placeholder = false;
+  const auto emit = [&](const std::string& text, bool last) {
+    if (placeholder) std::fseek(file, -1, SEEK_END);
+    std::fwrite(text.data(), 1, text.size(), file);
+    placeholder = !last;
+    if (placeholder) std::fputc(0xFF, file);
+    std::fflush(file);
+  };
+  const bool forever = end == ExportEnd::GrowForever;
   const std::size_t per_chunk = pace_.rows_per_chunk == 0 ? 1 : pace_.rows_per_chunk;
-  for (std::size_t row = shape.first_row; row < shape.end_row;) {
+  std::string chunk = header_line(capture.report, shape);
+  std::size_t row = shape.first_row;
+  do {
     for (std::size_t n = 0; n < per_chunk && row < shape.end_row; ++n) append_row_line(chunk, capture, row++, shape);
-    std::fwrite(chunk.data(), 1, chunk.size(), file);
-    std::fflush(file);
+    const bool written = row >= shape.end_row;
+    emit(chunk, written && !forever);
     chunk.clear();
-    if (row < shape.end_row && !pause()) return;
-  }
-  if (!chunk.empty()) {
-    std::fwrite(chunk.data(), 1, chunk.size(), file);
-    std::fflush(file);
-  }
-  if (end != ExportEnd::GrowForever || shape.first_row >= shape.end_row) return;
-  for (std::size_t row = shape.first_row; pause(); row = row + 1 < shape.end_row ? row + 1 : shape.first_row) {
+    if (written) break;
+  } while (pause(pace_.pause));
+  if (!forever) return;
+  // At least a millisecond apart, so that a file that never ends does not fill the disk.
+  for (row = shape.first_row; pause(std::max(pace_.pause, std::chrono::milliseconds(1)));) {
     chunk.clear();
-    append_row_line(chunk, capture, row, shape);
-    std::fwrite(chunk.data(), 1, chunk.size(), file);
-    std::fflush(file);
+    if (row < shape.end_row) append_row_line(chunk, capture, row, shape);
+    else chunk = "\r\n";
+    emit(chunk, false);
+    row = row + 1 < shape.end_row ? row + 1 : shape.first_row;
   }
 }
 
-bool ExportWriter::pause() {
+bool ExportWriter::pause(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
-  const auto wait = pace_.pause.count() > 0 ? pace_.pause : std::chrono::milliseconds(0);
   return !stop_wake_.wait_for(lock, wait, [this] { return stopping_; });
 }
 

@@ -1,5 +1,6 @@
 // Writes report exports in the background: the file is created when the export is asked
-// for, and its lines follow in chunks over time, as a busy application writes them.
+// for, and its lines follow in chunks over time, as a busy application writes them. Until
+// the last chunk is written the file ends in a 0xFF byte, so it never reads as finished text.
 #pragma once
 
 #include "capture.hpp"
@@ -52,8 +53,8 @@ class ExportWriter {
   };
 
   void write(std::FILE* file, const Capture& capture, const ExportShape& shape, ExportEnd end);
-  /// Sleeps one pause; false when shutting down.
-  bool pause();
+  /// Sleeps for `wait`; false when shutting down.
+  bool pause(std::chrono::milliseconds wait);
   void reap_finished();
 
   ExportPace pace_;

@@ -289,18 +289,23 @@ TEST_F(SimTest, ExportFileGrowsInTheBackgroundThenStops) {
   // Answered at once: the file is there but far from written, and the application is busy.
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(send("*STB?"), ok("0"));
-  std::vector<std::uintmax_t> sizes{std::filesystem::file_size(path)};
+  std::vector<std::string> states{read_file(path)};
   ASSERT_TRUE(eventually([&] {
-    const auto size = std::filesystem::file_size(path);
-    if (size != sizes.back()) sizes.push_back(size);
+    if (std::string now = read_file(path); now != states.back()) states.push_back(std::move(now));
     return settled();
   }));
-  sizes.push_back(std::filesystem::file_size(path));
-  EXPECT_GE(sizes.size(), 4u) << "the file should be seen growing in steps";
-  EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+  const std::string finished = read_file(path);
+  EXPECT_EQ(lines_of(finished).size(), 10u);
+  EXPECT_GE(states.size(), 4u) << "the file should be seen growing in steps";
+  for (std::size_t i = 0; i + 1 < states.size(); ++i) {
+    EXPECT_LE(states[i].size(), states[i + 1].size());
+    // Caught half-written, a file must never pass for finished text.
+    if (!states[i].empty() && states[i] != finished) {
+      EXPECT_EQ(states[i].back(), '\xFF') << "state " << i;
+    }
+  }
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(std::filesystem::file_size(path), sizes.back()) << "the file should stop growing once written";
-  EXPECT_EQ(lines_of(read_file(path)).size(), 10u);
+  EXPECT_EQ(read_file(path), finished) << "the file should stop changing once written";
 }
 
 TEST_F(SimTest, InjectsFaultsIntoTheNextCommands) {

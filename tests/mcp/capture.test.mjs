@@ -35,7 +35,8 @@ async function call(name, args = {}, options = undefined) {
 test('a capture opened, started, watched, stopped, waited for and closed', async () => {
   const capture = path.join(programs.captures, 'i2c.zcap');
   assert.deepEqual(await call('list_devices'), { devices: ['Zelkor,LA-Sim,SIM0001,1.0'] });
-  assert.deepEqual(await call('open_capture', { path: capture }), { ok: true, detail: `opened ${capture}` });
+  // A property the tool does not know is ignored.
+  assert.deepEqual(await call('open_capture', { path: capture, mode: 'fast' }), { ok: true, detail: `opened ${capture}` });
   assert.deepEqual(await call('capture_status'), {
     state: 'Analysis Finished',
     ready: true,

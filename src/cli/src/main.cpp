@@ -244,7 +244,7 @@ Done run_transactions(Adapter& adapter, const TransactionQuery& query) {
   auto page = adapter.query_transactions(query);
   if (!page) return std::unexpected(std::move(page.error()));
   std::string out = joined(page->headers) + "\n";
-  for (const Row& row : page->rows) out += joined(row) + "\n";
+  for (const auto& row : page->rows) out += joined(row) + "\n";
   std::cout << out << std::flush;
   std::string summary = "# " + page_summary(*page) + " from the " + display_name(page->source) + " report";
   if (page->marker_rows != 0) summary += ", " + std::to_string(page->marker_rows) + " annotation rows";

@@ -2,7 +2,6 @@
 #include "adapter.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "utf8.hpp"
@@ -11,10 +10,16 @@
 namespace vantrel {
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  // One sized read: the transaction query reads its export file on every
+  // poll while the application writes it.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || check_utf8(text)) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), size)) return std::nullopt;
+  if (check_utf8(text)) return std::nullopt;
   return text;
 }
 

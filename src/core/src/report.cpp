@@ -2,15 +2,11 @@
 // multi-byte text inside cells passes through whole), and the row filters.
 #include "report.hpp"
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/stringpiece.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <utility>
 
+#include "lowercase.hpp"
 #include "whitespace.hpp"
 
 namespace vantrel {
@@ -21,25 +17,6 @@ bool is_ascii(std::string_view text) {
 }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Appends the full Unicode lower-case form of `text` (root locale). Nearly
-// every cell of a real report is ASCII, which needs no case tables. Other
-// text goes to ICU whole, because some mappings depend on the neighbouring
-// letters (a final sigma).
-void append_lower(std::string_view text, std::string& out) {
-  if (is_ascii(text) || text.size() > INT32_MAX) {
-    const std::size_t start = out.size();
-    out.append(text);
-    for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_lower(out[i]);
-    return;
-  }
-  const std::size_t start = out.size();
-  icu::StringByteSink<std::string> sink(&out);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), sink,
-                            nullptr, status);
-  if (U_FAILURE(status)) out.replace(start, std::string::npos, text);
-}
 
 // Whether ASCII `text` contains the lower-case `needle` when its letters are
 // folded, without making a folded copy.

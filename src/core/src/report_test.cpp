@@ -13,11 +13,30 @@ namespace {
 // One cell as the application writes it.
 std::string E(const std::string& text) { return "=\"" + text + "\""; }
 
+using Cells = std::vector<std::string>;
+
+// A report's rows as owned text.
+std::vector<Cells> texts(const Report& report) {
+  std::vector<Cells> rows;
+  for (Row row : report.rows) rows.emplace_back(row.begin(), row.end());
+  return rows;
+}
+
+// The report parsed from a header line and rows written out cell by cell.
+Report report_of(const std::string& header, const std::vector<Cells>& rows) {
+  std::string text = header + "\n";
+  for (const Cells& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) text += (i > 0 ? "," : "") + E(row[i]);
+    text += "\n";
+  }
+  return parse_export(text);
+}
+
 // Check that data lines split into cells exactly as the row syntax says.
 TEST(ParseRow, Lines) {
   struct {
     std::string line;
-    Row cells;
+    std::vector<std::string_view> cells;
   } cases[] = {
       {E("0 ns") + "," + E("Write") + "," + E("0x12"), {"0 ns", "Write", "0x12"}},
       {E("a") + ",\"b\"", {}},                             // second cell without its equals sign
@@ -47,34 +66,37 @@ TEST(ParseRow, Lines) {
 TEST(ParseExport, Texts) {
   struct {
     std::string text;
-    Report report;
+    Cells headers;
+    std::vector<Cells> rows;
+    std::uint64_t unreadable;
   } cases[] = {
       {"Timestamp,Type,Data,\n\n" + E("0 ns") + "," + E("Write") + "," + E("0x12") + "\n",
-       {{"Timestamp", "Type", "Data"}, {{"0 ns", "Write", "0x12"}}, 0}},
-      {"A,B\r\n" + E("x") + "," + E("y") + "\r\n", {{"A", "B"}, {{"x", "y"}}, 0}},
-      {"\n \t\n  A , B\u3000\n" + E("1"), {{"A", "B"}, {{"1"}}, 0}},  // last line without a line feed
-      {"A,,B\n", {{"A", "", "B"}, {}, 0}},
-      {"A,,\n", {{"A", ""}, {}, 0}},                                   // only the last empty name goes
-      {"A, ,\r\n", {{"A", ""}, {}, 0}},
-      {",\n", {{""}, {}, 0}},
-      {E("T") + "," + E("U") + "\n", {{"=\"T\"", "=\"U\""}, {}, 0}},  // header names are not unquoted
-      {"H\n" + E("a") + ",\"b\"\nx\n" + E("ok") + "\n \n\u3000\n\r\n" + E("b") + ",x", {{"H"}, {{"ok"}}, 3}},
-      {"H\n" + E("a") + "\r", {{"H"}, {{"a\"\r"}}, 0}},                // a lone carriage return stays
-      {"H\n" + E("a") + "\n\n" + E("b") + "," + E("c") + "," + E("d"), {{"H"}, {{"a"}, {"b", "c", "d"}}, 0}},
-      {"", {}},
-      {" \n\t\r\n\u00a0", {}},
+       {"Timestamp", "Type", "Data"}, {{"0 ns", "Write", "0x12"}}, 0},
+      {"A,B\r\n" + E("x") + "," + E("y") + "\r\n", {"A", "B"}, {{"x", "y"}}, 0},
+      {"\n \t\n  A , B\u3000\n" + E("1"), {"A", "B"}, {{"1"}}, 0},  // last line without a line feed
+      {"A,,B\n", {"A", "", "B"}, {}, 0},
+      {"A,,\n", {"A", ""}, {}, 0},                                   // only the last empty name goes
+      {"A, ,\r\n", {"A", ""}, {}, 0},
+      {",\n", {""}, {}, 0},
+      {E("T") + "," + E("U") + "\n", {"=\"T\"", "=\"U\""}, {}, 0},  // header names are not unquoted
+      {"H\n" + E("a") + ",\"b\"\nx\n" + E("ok") + "\n \n\u3000\n\r\n" + E("b") + ",x", {"H"}, {{"ok"}}, 3},
+      {"H\n" + E("a") + "\r", {"H"}, {{"a\"\r"}}, 0},                // a lone carriage return stays
+      {"H\n" + E("a") + "\n\n" + E("b") + "," + E("c") + "," + E("d"), {"H"}, {{"a"}, {"b", "c", "d"}}, 0},
+      {"A\n" + E("x") + "\n" + E("") + "\n", {"A"}, {{"x"}, {""}}, 0},
+      {"", {}, {}, 0},
+      {" \n\t\r\n\u00a0", {}, {}, 0},
   };
   for (const auto& c : cases) {
     const Report got = parse_export(c.text);
-    EXPECT_EQ(got.headers, c.report.headers) << c.text;
-    EXPECT_EQ(got.rows, c.report.rows) << c.text;
-    EXPECT_EQ(got.unreadable, c.report.unreadable) << c.text;
+    EXPECT_EQ(got.headers, c.headers) << c.text;
+    EXPECT_EQ(texts(got), c.rows) << c.text;
+    EXPECT_EQ(got.unreadable, c.unreadable) << c.text;
   }
 }
 
 // Check that header lookup folds ASCII letters only and needs equal lengths.
 TEST(ReportColumn, Lookup) {
-  const Report report{{"Timestamp", "Type", "Ärger", "Type"}, {}, 0};
+  const Report report = parse_export("Timestamp,Type,Ärger,Type\n");
   struct {
     std::string name;
     std::optional<std::size_t> index;
@@ -104,19 +126,20 @@ TEST(ReportTimestampColumn, Headers) {
       {{}, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ((Report{c.headers, {}, 0}.timestamp_column()), c.index) << ::testing::PrintToString(c.headers);
+    Report report;
+    report.headers = c.headers;
+    EXPECT_EQ(report.timestamp_column(), c.index) << ::testing::PrintToString(c.headers);
   }
 }
 
 // Check which rows count as annotation rows.
 TEST(ReportMarkers, BlankTimestampCell) {
-  const Report report{{"Type", "Timestamp"},
-                      {{"** Capture Stopped", ""},
-                       {"Read", "10 ns"},
-                       {"** Trigger", " \u3000"},
-                       {"short"},
-                       {"", "20 ns"}},
-                      2};
+  const Report report = report_of("Type,Timestamp", {{"** Capture Stopped", ""},
+                                                     {"Read", "10 ns"},
+                                                     {"** Trigger", " \u3000"},
+                                                     {"short"},
+                                                     {"", "20 ns"}});
+  ASSERT_EQ(report.rows.size(), 5u);
   EXPECT_TRUE(report.is_marker(report.rows[0]));
   EXPECT_FALSE(report.is_marker(report.rows[1]));
   EXPECT_TRUE(report.is_marker(report.rows[2]));
@@ -125,11 +148,11 @@ TEST(ReportMarkers, BlankTimestampCell) {
   EXPECT_EQ(report.marker_count(), 2u);
 
   const Report kept = report.without_markers();
-  EXPECT_EQ(kept, (Report{{"Type", "Timestamp"}, {{"Read", "10 ns"}, {"short"}, {"", "20 ns"}}, 2}));
+  EXPECT_EQ(kept.headers, report.headers);
+  EXPECT_EQ(texts(kept), (std::vector<Cells>{{"Read", "10 ns"}, {"short"}, {"", "20 ns"}}));
   EXPECT_EQ(report.rows.size(), 5u);
-  EXPECT_EQ(Report(report).without_markers(), kept);
 
-  const Report no_timestamp{{"Time stamp", "Type"}, {{"", "** Capture Stopped"}}, 0};
+  const Report no_timestamp = report_of("Time stamp,Type", {{"", "** Capture Stopped"}});
   EXPECT_FALSE(no_timestamp.is_marker(no_timestamp.rows[0]));
   EXPECT_EQ(no_timestamp.marker_count(), 0u);
 }
@@ -137,13 +160,10 @@ TEST(ReportMarkers, BlankTimestampCell) {
 // Check that filters compare full Unicode lower-case forms, in one column or
 // in any.
 TEST(ReportFilterContains, Needles) {
-  const Report report{{"Timestamp", "Type", "Data"},
-                      {{"0 ns", "Write", "0x12"},
-                       {"1 ns", "Read", "Bär"},
-                       {"2 ns", "READ", "BÄR write"},
-                       {"3 ns"},
-                       {"4 ns", "ΟΔΟΣ", "wr"}},
-                      1};
+  const Report report = parse_export("Timestamp,Type,Data\n" + E("0 ns") + "," + E("Write") + "," + E("0x12") + "\n" +
+                                     E("1 ns") + "," + E("Read") + "," + E("Bär") + "\n" + E("2 ns") + "," +
+                                     E("READ") + "," + E("BÄR write") + "\n" + E("3 ns") + "\n" + E("4 ns") + "," +
+                                     E("ΟΔΟΣ") + "," + E("wr") + "\nbroken\n");
   struct {
     std::string needle;
     std::optional<std::size_t> column;
@@ -162,17 +182,21 @@ TEST(ReportFilterContains, Needles) {
       {"0x13", std::nullopt, {}},
   };
   for (const auto& c : cases) {
-    for (bool moved : {false, true}) {
-      const Report got = moved ? Report(report).filter_contains(c.needle, c.column)
-                               : report.filter_contains(c.needle, c.column);
-      std::vector<std::string> timestamps;
-      for (const Row& row : got.rows) timestamps.push_back(row[0]);
-      EXPECT_EQ(timestamps, c.timestamps) << c.needle << " moved=" << moved;
-      EXPECT_EQ(got.headers, report.headers);
-      EXPECT_EQ(got.unreadable, 1u);
-    }
+    const Report got = report.filter_contains(c.needle, c.column);
+    std::vector<std::string> timestamps;
+    for (Row row : got.rows) timestamps.emplace_back(row[0]);
+    EXPECT_EQ(timestamps, c.timestamps) << c.needle;
+    EXPECT_EQ(got.headers, report.headers);
+    EXPECT_EQ(got.unreadable, 1u);
   }
   EXPECT_EQ(report.rows.size(), 5u);
+}
+
+// Check that a filtered report still reads its cells after the one it came
+// from is gone.
+TEST(ReportFilterContains, OutlivesItsSource) {
+  Report kept = report_of("Type", {{"Write"}, {"Read"}}).filter_contains("read", std::nullopt);
+  EXPECT_EQ(texts(kept), (std::vector<Cells>{{"Read"}}));
 }
 
 }  // namespace

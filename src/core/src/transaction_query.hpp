@@ -110,6 +110,7 @@ std::expected<std::string, Error> wait_for_file(C& clock, std::chrono::nanosecon
       return std::unexpected(Error::UnexpectedReply{"an export file the application never finished writing"});
     }
     clock.sleep(poll);
+    text.reset();  // one copy of a large file in memory at a time
     text = read();
     const std::size_t again = text ? text->size() : 0;
     if (text && again > 0 && again == length) return std::move(*text);

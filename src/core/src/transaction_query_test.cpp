@@ -76,7 +76,7 @@ struct FakeApp {
 
 std::vector<std::string> first_cells(const TransactionPage& page) {
   std::vector<std::string> cells;
-  for (const Row& row : page.rows) cells.push_back(row.empty() ? "" : row[0]);
+  for (const auto& row : page.rows) cells.push_back(row.empty() ? "" : row[0]);
   return cells;
 }
 
@@ -178,8 +178,8 @@ TEST(QueryTransactions, LogicAnalyzerWholeExport) {
   ASSERT_EQ(app.exports().size(), 1u);
   EXPECT_EQ(app.exports()[0], "*LA:DECODEREPORT:SAVE \"" + quoted_path(app.exports()[0]) + "\"");
   ASSERT_EQ(page->rows.size(), 34u);
-  EXPECT_EQ(page->rows.front(), (Row{"1200 ns", "Write", "0x1200"}));
-  EXPECT_EQ(page->rows.back(), (Row{"1233 ns", "Read", "0x1233"}));
+  EXPECT_EQ(page->rows.front(), (std::vector<std::string>{"1200 ns", "Write", "0x1200"}));
+  EXPECT_EQ(page->rows.back(), (std::vector<std::string>{"1233 ns", "Read", "0x1233"}));
   EXPECT_EQ(page->total_matched, 1234u);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,21 @@ constexpr std::string_view instructions =
 // calls in flight wait for a thread instead.
 constexpr std::size_t max_workers = 64;
 
+/// The command line.
+struct Cli {
+  std::optional<std::string> library;
+  std::string app_type = "alder";
+  std::uint64_t timeout = 300;
+};
+
+/// The code of an --app-type value, which the parser has already checked.
+std::uint32_t app_type_code_of(std::string_view option) {
+  for (const auto& entry : app_types) {
+    if (entry.option == option) return entry.code;
+  }
+  return app_types[0].code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,19 +56,17 @@ int main(int argc, char** argv) {
   app.set_help_flag("--help", "Print this help message and exit");
   app.set_version_flag("--version", "2.1.0");
 
-  std::optional<std::string> library;
-  std::string app_type = "alder";
-  std::uint64_t timeout = 300;
-  app.add_option("--library", library,
+  Cli cli;
+  app.add_option("--library", cli.library,
                  "Path to the client library. Falls back to VANTREL_LIBRARY, then the platform default name")
       ->type_name("LIBRARY");
   std::vector<std::string> app_type_names;
   for (const auto& entry : app_types) app_type_names.emplace_back(entry.option);
-  app.add_option("--app-type", app_type, "Which application to connect to. Defaults to the library's own default")
+  app.add_option("--app-type", cli.app_type, "Which application to connect to. Defaults to the library's own default")
       ->type_name("APP_TYPE")
       ->check(CLI::IsMember(app_type_names))
       ->default_str("alder");
-  app.add_option("--timeout", timeout, "Seconds to wait for one command. Raise it for a large *FILE:LOAD")
+  app.add_option("--timeout", cli.timeout, "Seconds to wait for one command. Raise it for a large *FILE:LOAD")
       ->type_name("TIMEOUT")
       ->default_str("300");
   try {
@@ -75,14 +89,10 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 
   std::optional<std::filesystem::path> library_path;
-  if (library) library_path = std::filesystem::path(*library);
-  std::uint32_t app_type_code = 0;
-  for (const auto& entry : app_types) {
-    if (entry.option == app_type) app_type_code = entry.code;
-  }
+  if (cli.library) library_path = std::filesystem::path(*cli.library);
   auto engine = std::make_shared<SharedEngine>(
-      Engine(std::move(library_path), server_session_config(timeout), app_type_code));
-  McpServer server({"vantrel-mcp", "2.1.0", instructions}, capture_tools(), std::move(engine), **pool);
+      Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code_of(cli.app_type)));
+  VantrelMcpServer server({"vantrel-mcp", "2.1.0", instructions}, capture_tools(), std::move(engine), **pool);
   auto served = server.serve(std::cin, std::cout);
   if (!served) {
     std::cerr << "Error: " << served.error() << '\n' << std::flush;

@@ -85,7 +85,7 @@ std::optional<LineReader::Line> LineReader::next() {
 }
 
 /// One session's state, shared between the reading thread and the jobs.
-struct McpServer::Connection {
+struct VantrelMcpServer::Connection {
   explicit Connection(std::ostream& out) : out(out) {}
 
   /// Writes one message and its line feed in one piece.
@@ -97,6 +97,33 @@ struct McpServer::Connection {
     out.flush();
   }
 
+  using Cancelled = std::shared_ptr<std::atomic<bool>>;
+
+  /// Notes a call handed to a job, under its request id.
+  void begin_call(const std::string& key, const Cancelled& cancelled) {
+    std::lock_guard lock(calls_mutex);
+    calls[key] = cancelled;
+    ++running;
+  }
+
+  /// Forgets the call's request id; false when the call was cancelled.
+  bool forget_call(const std::string& key, const Cancelled& cancelled) {
+    std::lock_guard lock(calls_mutex);
+    if (auto call = calls.find(key); call != calls.end() && call->second == cancelled) calls.erase(call);
+    return !*cancelled;
+  }
+
+  /// The last thing a job does, after any response has been written.
+  void end_call() {
+    std::lock_guard lock(calls_mutex);
+    if (--running == 0) calls_done.notify_all();
+  }
+
+  void cancel(const std::string& key) {
+    std::lock_guard lock(calls_mutex);
+    if (auto call = calls.find(key); call != calls.end()) *call->second = true;
+  }
+
   std::ostream& out;
   std::mutex out_mutex;
   bool initialised = false;  // touched by the reading thread only
@@ -105,10 +132,10 @@ struct McpServer::Connection {
   std::mutex calls_mutex;
   std::condition_variable calls_done;
   std::size_t running = 0;
-  std::map<std::string, std::shared_ptr<std::atomic<bool>>> calls;
+  std::map<std::string, Cancelled> calls;
 };
 
-McpServer::McpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
+VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
                      WorkerPool& pool)
     : identity_(identity), tools_(std::move(tools)), engine_(std::move(engine)), pool_(pool) {
   Json list = Json::array();
@@ -121,7 +148,7 @@ McpServer::McpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std:
   tool_list_ = {{"tools", std::move(list)}};
 }
 
-std::expected<void, std::string> McpServer::serve(std::istream& in, std::ostream& out) {
+std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::ostream& out) {
   // Reading must not flush `out` behind the jobs' backs.
   in.tie(nullptr);
   Connection connection(out);
@@ -148,7 +175,14 @@ std::expected<void, std::string> McpServer::serve(std::istream& in, std::ostream
   return {};
 }
 
-void McpServer::handle_line(Connection& connection, const std::string& line) {
+Json VantrelMcpServer::get_info(const Json& params) const {
+  return {{"protocolVersion", agreed_revision(params)},
+          {"capabilities", {{"tools", Json::object()}}},
+          {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}},
+          {"instructions", identity_.instructions}};
+}
+
+void VantrelMcpServer::handle_line(Connection& connection, const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
   Json message;
   try {
@@ -187,14 +221,12 @@ void McpServer::handle_line(Connection& connection, const std::string& line) {
   if (is_request) return handle_request(connection, *id, name, params);
   if (name == "notifications/cancelled") {
     const auto request = params.find("requestId");
-    if (request == params.end() || !valid_id(*request)) return;
-    std::lock_guard lock(connection.calls_mutex);
-    if (auto call = connection.calls.find(request->dump()); call != connection.calls.end()) *call->second = true;
+    if (request != params.end() && valid_id(*request)) connection.cancel(request->dump());
   }
   // Every other notification, notifications/initialized included, needs no action.
 }
 
-void McpServer::handle_request(Connection& connection, const Json& id, const std::string& method,
+void VantrelMcpServer::handle_request(Connection& connection, const Json& id, const std::string& method,
                                const Json& params) {
   const auto fail = [&](std::int32_t code, std::string message) {
     connection.send(error_message(id, rpc_error(code, std::move(message))));
@@ -203,10 +235,7 @@ void McpServer::handle_request(Connection& connection, const Json& id, const std
   if (method == "initialize") {
     if (connection.initialised) return fail(rpc_code::invalid_request, "the session is already initialised");
     connection.initialised = true;
-    return connection.send(result_message(id, {{"protocolVersion", agreed_revision(params)},
-                                               {"capabilities", {{"tools", Json::object()}}},
-                                               {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}},
-                                               {"instructions", identity_.instructions}}));
+    return connection.send(result_message(id, get_info(params)));
   }
   if (method != "tools/list" && method != "tools/call") {
     return fail(rpc_code::method_not_found, "method not found: " + method);
@@ -216,7 +245,7 @@ void McpServer::handle_request(Connection& connection, const Json& id, const std
   call_tool(connection, id, params);
 }
 
-void McpServer::call_tool(Connection& connection, const Json& id, const Json& params) {
+void VantrelMcpServer::call_tool(Connection& connection, const Json& id, const Json& params) {
   const auto refuse = [&](std::string reason) {
     connection.send(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason))));
   };
@@ -249,12 +278,8 @@ void McpServer::call_tool(Connection& connection, const Json& id, const Json& pa
   }
 
   const std::string key = id.dump();
-  {
-    std::lock_guard lock(connection.calls_mutex);
-    connection.calls[key] = cancelled;
-    ++connection.running;
-  }
-  pool_.post([this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
+  connection.begin_call(key, cancelled);
+  auto job = [this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
               progress = std::move(progress)]() mutable {
     Json reply;
     try {
@@ -264,17 +289,18 @@ void McpServer::call_tool(Connection& connection, const Json& id, const Json& pa
     } catch (const std::exception& e) {
       reply = error_message(id, task_failed(std::string("the job ended by an exception: ") + e.what()));
     }
-    {
-      std::lock_guard lock(connection.calls_mutex);
-      if (auto call = connection.calls.find(key); call != connection.calls.end() && call->second == cancelled) {
-        connection.calls.erase(call);
-      }
-    }
     // A cancelled request gets no response; its job has still run to its end.
-    if (!*cancelled) connection.send(reply);
-    std::lock_guard lock(connection.calls_mutex);
-    if (--connection.running == 0) connection.calls_done.notify_all();
-  });
+    if (connection.forget_call(key, cancelled)) connection.send(reply);
+    connection.end_call();
+  };
+  try {
+    pool_.post(std::move(job));
+  } catch (...) {
+    // Never handed over, so no job will end the call.
+    connection.forget_call(key, cancelled);
+    connection.end_call();
+    throw;
+  }
 }
 
 }  // namespace vantrel

@@ -57,9 +57,9 @@ struct ServerIdentity {
 /// The protocol revisions the server speaks; the last is its own offer.
 inline constexpr std::string_view supported_revisions[] = {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
 
-class McpServer {
+class VantrelMcpServer {
  public:
-  McpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
+  VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
             WorkerPool& pool);
 
   /// Serves one MCP session: messages from `in` until it ends, answers on
@@ -70,6 +70,10 @@ class McpServer {
 
  private:
   struct Connection;
+
+  /// The answer to initialize: the revision agreed on, the tools capability
+  /// alone, the server's name and version, and its instructions.
+  Json get_info(const Json& params) const;
 
   void handle_line(Connection& connection, const std::string& line);
   void handle_request(Connection& connection, const Json& id, const std::string& method, const Json& params);

@@ -82,7 +82,7 @@ struct Wire {
     for (const auto& line : lines) input += line + "\n";
     std::istringstream in(input);
     std::ostream out(&output);
-    McpServer server({"vantrel-mcp", "2.1.0", "Use it."}, std::move(tools), engine, *pool);
+    VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, std::move(tools), engine, *pool);
     served = server.serve(in, out);
     return messages(output.text());
   }
