@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "lowercase.hpp"
 #include "quoted.hpp"
 
 namespace vantrel {
@@ -34,21 +35,11 @@ constexpr std::array<Word, 5> comparisons = {{
     {"exactly", "E", "exactly"},
 }};
 
-bool equal_ascii_case_insensitive(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 template <typename E, std::size_t N>
 std::expected<E, Error> parse_word(const std::array<Word, N>& words, std::string_view text, std::string_view name,
                                    std::string_view choices) {
   for (std::size_t i = 0; i < N; ++i) {
-    if (equal_ascii_case_insensitive(text, words[i].spelling)) return static_cast<E>(i);
+    if (equals_ascii_lower(text, words[i].spelling)) return static_cast<E>(i);
   }
   return Unexpected(Error::InvalidArgument{name, quoted(text) + " is not " + std::string(choices)});
 }

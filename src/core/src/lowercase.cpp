@@ -17,9 +17,7 @@ void append_lower(std::string_view text, std::string& out) {
   const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii || text.size() > INT32_MAX) {
     out.append(text);
-    for (std::size_t i = start; i < out.size(); ++i) {
-      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-    }
+    for (std::size_t i = start; i < out.size(); ++i) out[i] = ascii_lower(out[i]);
     return;
   }
   icu::StringByteSink<std::string> sink(&out);

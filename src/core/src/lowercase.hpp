@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace vantrel {
@@ -14,5 +15,18 @@ void append_lower(std::string_view text, std::string& out);
 
 /// `text` in lower case, as append_lower.
 std::string to_lower(std::string_view text);
+
+/// `c` with A-Z lowered and every other byte unchanged.
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// Whether `text` equals `lower` (already lower case) when only ASCII
+/// letters are folded.
+constexpr bool equals_ascii_lower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (ascii_lower(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace vantrel

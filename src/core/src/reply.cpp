@@ -6,20 +6,11 @@
 #include <cstddef>
 #include <limits>
 
+#include "lowercase.hpp"
 #include "whitespace.hpp"
 
 namespace vantrel {
 namespace {
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -54,9 +45,9 @@ std::optional<double> parse_decimal(std::string_view text) {
     text.remove_prefix(1);
   }
   double value = 0;
-  if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity")) {
+  if (equals_ascii_lower(text, "inf") || equals_ascii_lower(text, "infinity")) {
     value = std::numeric_limits<double>::infinity();
-  } else if (equals_ignoring_case(text, "nan")) {
+  } else if (equals_ascii_lower(text, "nan")) {
     value = std::numeric_limits<double>::quiet_NaN();
   } else {
     // from_chars would also take a second sign, inf or nan(...) here.
