@@ -8,55 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "run_process.hpp"
-#include "sim_process.hpp"
+#include "vantrel_cli.hpp"
 
 namespace vantrel::testing {
 namespace {
 
 const std::string i2c_capture = SIM_CAPTURES_DIR "/i2c.zcap";
 
-struct Expected {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// A simulated application and the vantrel runs made against it.
-class Cli {
- public:
-  explicit Cli(zelkor_sim::SimProcess sim) : sim_(std::move(sim)) {}
-
-  ProcessResult run(std::vector<std::string> args) const {
-    args.insert(args.begin(), VANTREL_PATH);
-    ProcessOptions options;
-    options.env = {{"VANTREL_LIBRARY", VANTREL_SIM_LIBRARY_PATH}, {"ZELKOR_SIM_SOCKET", sim_.socket_path().string()}};
-    return run_process(args, options);
-  }
-
-  // Runs each step in turn, checking its whole output.
-  void expect(const std::vector<std::pair<std::vector<std::string>, Expected>>& steps) const {
-    for (const auto& [args, expected] : steps) {
-      std::string shown;
-      for (const auto& a : args) shown += a + " ";
-      auto r = run(args);
-      EXPECT_EQ(r.status, expected.status) << shown;
-      EXPECT_EQ(r.out, expected.out) << shown;
-      EXPECT_EQ(r.err, expected.err) << shown;
-    }
-  }
-
- private:
-  zelkor_sim::SimProcess sim_;
-};
-
-std::optional<Cli> start_sim(const std::vector<std::string>& arguments) {
-  auto sim = zelkor_sim::SimProcess::start(arguments);
-  if (!sim) {
-    ADD_FAILURE() << sim.error();
+std::optional<SimCli> start_sim(const std::vector<std::string>& arguments) {
+  auto cli = SimCli::start(arguments);
+  if (!cli) {
+    ADD_FAILURE() << cli.error();
     return std::nullopt;
   }
-  return Cli(std::move(*sim));
+  return std::move(*cli);
 }
 
 // Check the help texts, and that the capture subcommands are listed in

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run_process.hpp"
-#include "sim_process.hpp"
+#include "vantrel_cli.hpp"
 
 namespace vantrel::testing {
 namespace {
@@ -23,13 +22,6 @@ constexpr std::string_view edge_rule =
     "Edge searches use the channel-list name <label>(<channel>); a member of a bus is <bus label>(<channel>), "
     "e.g. BUS_QSPI(0).";
 
-ProcessResult vantrel(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> env) {
-  args.insert(args.begin(), VANTREL_PATH);
-  ProcessOptions options;
-  options.env = std::move(env);
-  return run_process(args, options);
-}
-
 std::optional<std::string> file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -40,19 +32,16 @@ std::optional<std::string> file_bytes(const fs::path& path) {
 class CliImage : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = zelkor_sim::SimProcess::start();
+    auto started = SimCli::start();
     ASSERT_TRUE(started) << started.error();
-    sim_.emplace(std::move(*started));
+    cli_.emplace(std::move(*started));
     auto open = run({"open", i2c_capture});
     ASSERT_EQ(open.status, 0) << open.err;
   }
 
-  ProcessResult run(std::vector<std::string> args) const {
-    return vantrel(std::move(args), {{"VANTREL_LIBRARY", VANTREL_SIM_LIBRARY_PATH},
-                                     {"ZELKOR_SIM_SOCKET", sim_->socket_path().string()}});
-  }
+  ProcessResult run(std::vector<std::string> args) const { return cli_->run(std::move(args)); }
 
-  std::string shot(const std::string& name) const { return (sim_->directory() / name).string(); }
+  std::string shot(const std::string& name) const { return (cli_->sim().directory() / name).string(); }
 
   // The image of the view as it stands, to tell whether a run moved it.
   std::optional<std::string> view_now(const std::string& name) const {
@@ -61,7 +50,7 @@ class CliImage : public ::testing::Test {
     return file_bytes(shot(name));
   }
 
-  std::optional<zelkor_sim::SimProcess> sim_;
+  std::optional<SimCli> cli_;
 };
 
 TEST_F(CliImage, WalkLandsOnAKnownEdgeAndPutsTheViewBack) {
@@ -160,7 +149,7 @@ TEST(CliImageCommandLine, BadStepsAndScalesAreUsageErrors) {
   };
   for (const auto& c : cases) {
     // A library path that would fail to load shows that nothing was loaded.
-    auto r = vantrel(c.args, {{"VANTREL_LIBRARY", "/nonexistent/lib.so"}});
+    auto r = run_vantrel(c.args, {{"VANTREL_LIBRARY", "/nonexistent/lib.so"}});
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err + "Run with --help for more information.\n");

@@ -5,18 +5,10 @@
 
 #include <filesystem>
 
-#include "run_process.hpp"
-#include "sim_process.hpp"
+#include "vantrel_cli.hpp"
 
 namespace vantrel::testing {
 namespace {
-
-ProcessResult vantrel(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> env = {}) {
-  args.insert(args.begin(), VANTREL_PATH);
-  ProcessOptions options;
-  options.env = std::move(env);
-  return run_process(args, options);
-}
 
 TEST(CliCommandLine, UsageErrorsExitTwoBeforeAnythingIsLoaded) {
   struct Case {
@@ -33,7 +25,7 @@ TEST(CliCommandLine, UsageErrorsExitTwoBeforeAnythingIsLoaded) {
   };
   for (const auto& c : cases) {
     // A library path that would fail to load shows that nothing was loaded.
-    auto r = vantrel(c.args, {{"VANTREL_LIBRARY", "/nonexistent/lib.so"}});
+    auto r = run_vantrel(c.args, {{"VANTREL_LIBRARY", "/nonexistent/lib.so"}});
     EXPECT_EQ(r.status, 2) << c.in_stderr;
     EXPECT_EQ(r.out, "") << c.in_stderr;
     EXPECT_NE(r.err.find(c.in_stderr), std::string::npos) << r.err;
@@ -42,11 +34,11 @@ TEST(CliCommandLine, UsageErrorsExitTwoBeforeAnythingIsLoaded) {
 }
 
 TEST(CliCommandLine, HelpAndVersion) {
-  auto version = vantrel({"--version"});
+  auto version = run_vantrel({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "2.1.0\n");
 
-  auto help = vantrel({"--help"});
+  auto help = run_vantrel({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"Drive a running Zelkor application over Vantrel", "vantrel", "LIBRARY",
                            "Path to the client library. Falls back to VANTREL_LIBRARY, then the platform default name",
@@ -55,7 +47,7 @@ TEST(CliCommandLine, HelpAndVersion) {
                            "Send a command verbatim and print any reply"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
-  auto raw_help = vantrel({"raw", "--help"});
+  auto raw_help = run_vantrel({"raw", "--help"});
   EXPECT_EQ(raw_help.status, 0);
   EXPECT_NE(raw_help.out.find("The full command, for example '*LA:CAPTURE:STATUS?'"), std::string::npos);
 }
@@ -90,7 +82,7 @@ TEST(CliStartUp, MissingExportIsReportedInFourLines) {
 TEST(CliStartUp, UnloadableLibraryShowsBothCausesNumbered) {
   const std::string path = "/nonexistent/libVantrel64.so";
   const std::string dl = path + ": cannot open shared object file: No such file or directory";
-  auto r = vantrel({"--library", path, "idn"}, {{"VANTREL_LIBRARY", LOADER_TEST_LACKING_LIBRARY}});
+  auto r = run_vantrel({"--library", path, "idn"}, {{"VANTREL_LIBRARY", LOADER_TEST_LACKING_LIBRARY}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error: could not load the Vantrel client library\n\nCaused by:\n"
@@ -102,16 +94,15 @@ TEST(CliStartUp, UnloadableLibraryShowsBothCausesNumbered) {
 class CliAgainstSim : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = zelkor_sim::SimProcess::start();
+    auto started = SimCli::start();
     ASSERT_TRUE(started) << started.error();
-    sim_.emplace(std::move(*started));
+    cli_.emplace(std::move(*started));
   }
-  ProcessResult run(std::vector<std::string> args) {
-    return vantrel(std::move(args), {{"ZELKOR_SIM_SOCKET", sim_->socket_path().string()}, {"VANTREL_LIBRARY", std::nullopt}});
-  }
+  // The simulated library is found by its bare name, as users' runs find it.
+  ProcessResult run(std::vector<std::string> args) { return cli_->run(std::move(args), {{"VANTREL_LIBRARY", std::nullopt}}); }
   void arm(const std::string& fault) { ASSERT_EQ(run({"raw", "*SIM:FAULT " + fault}).status, 0) << fault; }
 
-  std::optional<zelkor_sim::SimProcess> sim_;
+  std::optional<SimCli> cli_;
 };
 
 const std::string identity = "Zelkor,LA-Sim,SIM0001,1.0";
@@ -169,7 +160,7 @@ TEST_F(CliAgainstSim, ReplyThatIsNotUtf8ShowsTheDecodingError) {
 }
 
 TEST(CliStartUpNoSim, ApplicationNotRunning) {
-  auto r = vantrel({"idn"}, {{"ZELKOR_SIM_SOCKET", "/nonexistent/sim.sock"}, {"VANTREL_LIBRARY", std::nullopt}});
+  auto r = run_vantrel({"idn"}, {{"ZELKOR_SIM_SOCKET", "/nonexistent/sim.sock"}, {"VANTREL_LIBRARY", std::nullopt}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error: could not connect to the application\n\nCaused by:\n    the application is not running (no Zelkor_Alder server)\n");

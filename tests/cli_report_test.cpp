@@ -12,20 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "run_process.hpp"
-#include "sim_process.hpp"
+#include "vantrel_cli.hpp"
 
 namespace vantrel::testing {
 namespace {
 
 const std::string i2c_capture = SIM_CAPTURES_DIR "/i2c.zcap";
 const std::string exerciser_capture = SIM_CAPTURES_DIR "/exerciser.zcap";
-
-struct Expected {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 // Lines, each ended by a line feed.
 std::string lines(const std::vector<std::string>& texts) {
@@ -57,36 +50,24 @@ class CliReport : public ::testing::Test {
   }
 
   void start(const std::vector<std::string>& arguments) {
-    sim_.reset();
-    auto started = zelkor_sim::SimProcess::start(arguments);
+    cli_.reset();
+    auto started = SimCli::start(arguments);
     ASSERT_TRUE(started) << started.error();
-    sim_.emplace(std::move(*started));
+    cli_.emplace(std::move(*started));
     std::filesystem::create_directory(temp_dir());
   }
 
-  std::filesystem::path temp_dir() const { return sim_->directory() / "tmp"; }
-  std::string path(const std::string& name) const { return (sim_->directory() / name).string(); }
+  std::filesystem::path temp_dir() const { return cli_->sim().directory() / "tmp"; }
+  std::string path(const std::string& name) const { return (cli_->sim().directory() / name).string(); }
 
-  ProcessResult run(std::vector<std::string> args) const {
-    args.insert(args.begin(), VANTREL_PATH);
-    ProcessOptions options;
-    options.env = {{"VANTREL_LIBRARY", VANTREL_SIM_LIBRARY_PATH},
-                   {"ZELKOR_SIM_SOCKET", sim_->socket_path().string()},
-                   {"TMPDIR", temp_dir().string()}};
-    return run_process(args, options);
-  }
+  ProcessResult run(std::vector<std::string> args) const { return cli_->run(std::move(args), {{"TMPDIR", temp_dir().string()}}); }
 
   // Runs each step in turn, checking its whole output and that the run left
   // nothing in its temporary directory.
-  void expect(const std::vector<std::pair<std::vector<std::string>, Expected>>& steps) const {
-    for (const auto& [args, expected] : steps) {
-      std::string shown;
-      for (const auto& a : args) shown += a + " ";
-      auto r = run(args);
-      EXPECT_EQ(r.status, expected.status) << shown;
-      EXPECT_EQ(r.out, expected.out) << shown;
-      EXPECT_EQ(r.err, expected.err) << shown;
-      EXPECT_TRUE(std::filesystem::is_empty(temp_dir())) << shown;
+  void expect(const std::vector<Step>& steps) const {
+    for (const auto& step : steps) {
+      cli_->expect({step}, {{"TMPDIR", temp_dir().string()}});
+      EXPECT_TRUE(std::filesystem::is_empty(temp_dir())) << step.first[0];
     }
   }
 
@@ -102,7 +83,7 @@ class CliReport : public ::testing::Test {
     return text;
   }
 
-  std::optional<zelkor_sim::SimProcess> sim_;
+  std::optional<SimCli> cli_;
 };
 
 const Expected quiet{0, "", ""};
