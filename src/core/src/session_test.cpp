@@ -165,6 +165,19 @@ TEST(SessionCommand, RetriesPollsAndReads) {
   }
 }
 
+TEST(SessionCommand, YieldsForTheFirstPollsOnly) {
+  Fixture f;
+  FakeReply r = FakeReply::none();
+  r.running_polls = 66;
+  f.lib->replies = {r};
+  auto session = f.open();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->command("*X"));
+  EXPECT_EQ(f.time->spins, 64u);
+  EXPECT_EQ(f.time->sleeps, (std::vector<std::chrono::nanoseconds>{250us, 500us}));
+  EXPECT_EQ(f.count_calls("result"), 67u);
+}
+
 TEST(SessionCommand, ReadBufferGrowsOnlyWhenTooSmall) {
   Fixture f;
   f.lib->replies = {FakeReply::text(std::string(5000, 'x'))};
