@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { connect, programs, startSim } from './harness.mjs';
+import { connect, initialize, programs, spawnServer, startSim } from './harness.mjs';
 
 const phases = ['Wait For Trigger', 'Capturing', 'Analysing', 'Analysis Finished'];
 
@@ -69,14 +69,15 @@ test('a capture opened, started, watched, stopped, waited for and closed', async
   assert.ok(settled.polls >= 2, `polls ${settled.polls}`);
   assert.ok(settled.waited_seconds > 0.2 && settled.waited_seconds < 30, `waited ${settled.waited_seconds}`);
 
-  // One notification per poll: seconds waited against the 30-second default, and the phase.
-  assert.equal(progress.length, settled.polls);
+  // Seconds waited against the 30-second default, and the phase. The SDK
+  // drops a notification that arrives together with the response, so the
+  // exact count is checked on the wire below.
+  assert.ok(progress.length >= settled.polls - 1 && progress.length <= settled.polls, JSON.stringify(progress));
   for (const [i, p] of progress.entries()) {
     assert.equal(p.total, 30);
     assert.ok(phases.includes(p.message), p.message);
     if (i > 0) assert.ok(p.progress > progress[i - 1].progress, JSON.stringify(progress));
   }
-  assert.equal(progress.at(-1).message, 'Analysis Finished');
 
   assert.deepEqual(await call('close_capture', { scope: 'current' }), { ok: true, detail: 'closed the current page' });
   assert.deepEqual(await call('close_capture', { scope: 'all' }), { ok: true, detail: 'closed every page' });
@@ -111,4 +112,39 @@ test('page limit and precondition failures carry their kind and remedy', async (
     data: { kind: 'page_limit_reached', retryable: false, remedy: 'call close_capture, then retry' },
   });
   await call('close_capture', { scope: 'all' });
+});
+
+test('a wait with a progress token sends one notification per poll, all before its result', async () => {
+  const server = spawnServer(sim);
+  server.send(initialize);
+  await server.reply((m) => m.id === 0);
+  server.send({ jsonrpc: '2.0', method: 'notifications/initialized' });
+  let next = 1;
+  const call = async (name, args, _meta) => {
+    const id = next++;
+    server.send({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: args, ...(_meta ? { _meta } : {}) } });
+    const reply = await server.reply((m) => m.id === id);
+    assert.equal(reply.result?.isError, false, `${name}: ${JSON.stringify(reply)}`);
+    return reply;
+  };
+  await call('open_capture', { path: path.join(programs.captures, 'i2c.zcap') });
+  await call('start_capture', {});
+  await call('stop_capture', {});
+  const reply = await call('wait_for_capture', {}, { progressToken: 'wait-1' });
+
+  const progress = server.lines
+    .slice(0, server.lines.indexOf(reply))
+    .filter((m) => m.method === 'notifications/progress')
+    .map((m) => m.params);
+  assert.equal(progress.length, reply.result.structuredContent.polls, JSON.stringify(progress));
+  for (const p of progress) {
+    assert.equal(p.progressToken, 'wait-1');
+    assert.equal(p.total, 30);
+  }
+  assert.equal(progress.at(-1).message, 'Analysis Finished');
+  assert.equal(server.lines.slice(server.lines.indexOf(reply)).some((m) => m.method === 'notifications/progress'), false);
+
+  await call('close_capture', { scope: 'all' });
+  server.child.stdin.end();
+  assert.equal((await server.exited).code, 0);
 });

@@ -1,6 +1,27 @@
-// The tool catalogue as a client must see it: names, descriptions and schemas.
+// The tool catalogue as a client must see it, in its order: names,
+// descriptions and schemas.
 const draft = 'https://json-schema.org/draft/2020-12/schema';
 const noParams = { type: 'object', properties: {} };
+const uint = { type: 'integer', format: 'uint', minimum: 0 };
+const nth = { type: 'integer', format: 'uint32', minimum: 1, default: 1 };
+const reportSource = {
+  oneOf: [
+    { type: 'string', const: 'exerciser', description: 'The Exerciser report, `*PX:REPORT:*`.' },
+    { type: 'string', const: 'la', description: 'The Logic Analyzer decode report, `*LA:DECODEREPORT:*`.' },
+  ],
+  description: 'Which report to read.',
+};
+const sourceOrNull = (description) => ({
+  anyOf: [{ $ref: '#/$defs/ReportSourceParam' }, { type: 'null' }],
+  description,
+});
+const oneProperty = (name, schema, description) => ({
+  type: 'object',
+  properties: { [name]: schema },
+  required: [name],
+  additionalProperties: false,
+  ...(description ? { description } : {}),
+});
 const ack = {
   $schema: draft,
   type: 'object',
@@ -147,6 +168,266 @@ export const expectedTools = {
         },
       },
       required: ['settled', 'state', 'triggered', 'waited_seconds', 'polls'],
+    },
+  },
+  export_report: {
+    description:
+      "Write the whole open report to a file on the application's host, as CSV or text. Use this for a log someone keeps; use query_transactions to read rows back here. The whole report only: the application drops the end of a row range, so a partial export cannot be trusted. Returns once the command is accepted; the write may still be running, so call wait_for_capture if you need the file to exist before going on.",
+    inputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        path: {
+          type: 'string',
+          description:
+            "File to write, on the application's own filesystem. The extension\nchooses the format: `.csv` is CSV, anything else is text.",
+        },
+        source: sourceOrNull(
+          'Which report to write. Omitted, the open page is detected, exactly as\n`query_transactions` does it.',
+        ),
+        include_timestamp: {
+          type: 'boolean',
+          description: 'Keep the timestamp column. Logic Analyzer report only.',
+          default: true,
+        },
+        timestamp_in_seconds: {
+          type: 'boolean',
+          description:
+            'Write timestamps in seconds rather than picoseconds. Logic Analyzer\nreport only, and only when the report shows time relative to the\ntrigger: one displaying absolute capture dates writes those regardless.',
+          default: false,
+        },
+        include_header: {
+          type: 'boolean',
+          description: 'Keep the header row. Logic Analyzer report only.',
+          default: true,
+        },
+      },
+      required: ['path'],
+      $defs: { ReportSourceParam: reportSource },
+    },
+    outputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        path: {
+          type: 'string',
+          description: "Where the file was written, on the application's host rather than this\nserver's.",
+        },
+        source: { type: 'string', description: 'Which report answered, which matters when it was detected.' },
+        rows: { ...uint, description: 'Rows the report held when it was written.' },
+      },
+      required: ['path', 'source', 'rows'],
+    },
+  },
+  query_transactions: {
+    description:
+      'A page of decoded transactions from the open capture, with column headers. Reads the Exerciser or Logic Analyzer report, detecting which page is open unless told. Filters are ANDed, one per column, each a case-insensitive substring, and are matched against the whole report rather than one page, so `offset` counts matches and `total_matched` says how many there are. Page size is capped by the server.',
+    inputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        offset: { ...uint, description: 'First row to return, counting from zero.', default: 0 },
+        limit: {
+          ...uint,
+          description: 'Rows to return. Capped server-side; omit or pass 0 for the maximum.',
+          default: 0,
+        },
+        filters: {
+          type: 'array',
+          items: { $ref: '#/$defs/FilterParam' },
+          description:
+            'Conditions a row must meet, ALL of them. Use one entry per column:\na private write is [{column: Type, contains: Private}, {column: RW,\ncontains: Wr}], which no single substring can express because the two\nvalues live in different columns.',
+        },
+        transactions_only: {
+          type: 'boolean',
+          description:
+            'Drop annotation rows such as `** Capture Stopped`, leaving only bus\nactivity. They are included by default and always counted.',
+          default: false,
+        },
+        source: sourceOrNull('Which report to read. Omit to detect which page is open.'),
+      },
+      required: [],
+      $defs: {
+        FilterParam: {
+          type: 'object',
+          description: 'One condition a row must meet.',
+          properties: {
+            column: {
+              type: ['string', 'null'],
+              description: 'Header name to search within. Omit to search every column.',
+              default: null,
+            },
+            contains: { type: 'string', description: 'Case-insensitive substring the column must contain.' },
+          },
+          required: ['contains'],
+        },
+        ReportSourceParam: reportSource,
+      },
+    },
+    outputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        headers: {
+          type: 'array',
+          items: { type: 'string' },
+          description: 'Column names, so the rows can be read without another call.',
+        },
+        rows: { type: 'array', items: { type: 'array', items: { type: 'string' } } },
+        offset: uint,
+        total_rows: { ...uint, description: 'Rows in the report before filtering; use it to page.' },
+        unreadable_rows: {
+          ...uint,
+          description:
+            'Lines of the export this server could not parse. Normally zero. A\nnon-zero count means the page is short for a reason that is not\nfiltering, so do not read it as "the report holds this few rows".',
+        },
+        total_matched: {
+          ...uint,
+          description:
+            'Rows that passed the filters, across the whole report rather than this\npage. Equal to `total_rows` when nothing was filtered.\n\nWhen filtering, `offset` counts within these: page a filtered result by\nadvancing `offset` until it reaches `total_matched`.',
+        },
+        filtered: { type: 'boolean', description: 'True when a filter was applied, so a short page is not the end.' },
+        marker_rows: {
+          ...uint,
+          description: 'Annotation rows in the fetched range, so `total_rows` is not read\nas a count of bus activity.',
+        },
+        source: { type: 'string', description: 'Which report answered: `exerciser` or `la`.' },
+        max_rows_per_page: { ...uint, description: 'The cap the server applies to `limit`.' },
+      },
+      required: [
+        'headers',
+        'rows',
+        'offset',
+        'total_rows',
+        'unreadable_rows',
+        'total_matched',
+        'filtered',
+        'marker_rows',
+        'source',
+        'max_rows_per_page',
+      ],
+    },
+  },
+  export_waveform_image: {
+    description:
+      "Screenshot the waveform area to an image file on the application's host. Give a file path whose extension chooses the format, such as .png, not a directory. To shoot a particular frame in one call, pass `find` -- steps walked from the start of the capture, each a time, an edge, a value change or a pulse width -- and optionally `time_per_div`; the view is centred on where the walk ends and put back afterwards unless `restore_view` is false. Errors with `view_restored: true` left the view as it was.",
+    inputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        path: {
+          type: 'string',
+          description:
+            "File to write, on the application's own filesystem. The extension\nchooses the format, so name one: `D:/shots/run1.png`.",
+        },
+        find: {
+          type: 'array',
+          items: { $ref: '#/$defs/FindStep' },
+          description:
+            'Where to centre the shot, walked from the start of the capture one\nstep at a time. Empty shoots the view as it is. At most 8 steps, and\nthe first cannot go `before`.',
+        },
+        time_per_div: {
+          type: ['string', 'null'],
+          description:
+            'Horizontal scale, such as `1us`. Rounded up to the next 1-2-5 step,\nwhich is what the result reports. Omit to keep the current scale.',
+          default: null,
+        },
+        restore_view: {
+          type: 'boolean',
+          description: 'Put the view back as it was after the shot. False leaves it on the\nframe that was shot.',
+          default: true,
+        },
+      },
+      required: ['path'],
+      $defs: {
+        FindStep: {
+          oneOf: [
+            oneProperty('time', { type: 'string' }, 'Move by a time, such as `1.2ms`; a leading `-` moves back.'),
+            oneProperty('edge', { $ref: '#/$defs/EdgeStep' }),
+            oneProperty('value', { $ref: '#/$defs/ValueStep' }),
+            oneProperty('pulse', { $ref: '#/$defs/PulseStep' }),
+          ],
+          description: 'One leg of the walk.',
+        },
+        EdgeStep: {
+          type: 'object',
+          description: "The nth edge on one entry of the application's channel list.",
+          properties: {
+            label: {
+              type: 'string',
+              description:
+                'The label, exactly as the application shows it, case included. Leave\n`channel` out to give the full channel-list name here instead: a bus\nmember is `<bus label>(<physical channel>)`, such as `BUS_QSPI(0)`.',
+            },
+            channel: {
+              type: ['string', 'null'],
+              description: 'The channel within the label: `label: "CLK", channel: "0"` is\n`CLK(0)`.',
+              default: null,
+            },
+            slope: { $ref: '#/$defs/SlopeParam' },
+            nth,
+            direction: { $ref: '#/$defs/DirectionParam' },
+          },
+          required: ['label', 'slope'],
+          additionalProperties: false,
+        },
+        ValueStep: {
+          type: 'object',
+          description: 'The nth place where a label changes to a value.',
+          properties: {
+            label: { type: 'string' },
+            equals: {
+              $ref: '#/$defs/ValueParam',
+              description:
+                'A number is sent as hex (`80` becomes `50h`); a string is sent as\nwritten, for any notation the application accepts.',
+            },
+            nth,
+            direction: { $ref: '#/$defs/DirectionParam' },
+          },
+          required: ['label', 'equals'],
+          additionalProperties: false,
+        },
+        PulseStep: {
+          type: 'object',
+          description: 'The nth pulse on a label whose width meets a condition.',
+          properties: {
+            label: { type: 'string' },
+            level: { $ref: '#/$defs/LevelParam' },
+            width: { $ref: '#/$defs/WidthParam' },
+            nth,
+            direction: { $ref: '#/$defs/DirectionParam' },
+          },
+          required: ['label', 'level', 'width'],
+          additionalProperties: false,
+        },
+        SlopeParam: { type: 'string', enum: ['rising', 'falling', 'either'] },
+        LevelParam: { type: 'string', enum: ['high', 'low', 'either'] },
+        DirectionParam: { type: 'string', enum: ['after', 'before'] },
+        ValueParam: { anyOf: [{ type: 'integer', format: 'uint64', minimum: 0 }, { type: 'string' }] },
+        WidthParam: {
+          oneOf: ['longer_than', 'shorter_than', 'at_least', 'at_most', 'exactly'].map((name) =>
+            oneProperty(name, { type: 'string' }),
+          ),
+          description: 'How the pulse width compares, with a time such as `2us`.',
+        },
+      },
+    },
+    outputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        ok: { type: 'boolean' },
+        detail: { type: 'string', description: 'One sentence saying what was shot and where the view was left.' },
+        path: { type: 'string', description: "Where the image was written, on the application's host." },
+        time_per_div: {
+          type: ['string', 'null'],
+          description: 'The scale actually applied, after rounding to 1-2-5.',
+        },
+        view: {
+          type: 'string',
+          description: '`untouched`, `restored`, or `moved` when the view was left on the shot.',
+        },
+      },
+      required: ['ok', 'detail', 'path', 'view'],
     },
   },
 };

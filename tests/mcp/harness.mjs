@@ -103,6 +103,22 @@ export async function connect(sim, args = []) {
   return { client, validators, close: () => client.close() };
 }
 
+/// The structured result of a successful call, after checking its envelope:
+/// exactly one text item holding the same record as compact JSON, and both
+/// validators having passed it against the tool's output schema.
+export async function callOk(mcp, name, args = {}) {
+  const result = await mcp.client.callTool({ name, arguments: args });
+  if (result.isError !== false) throw new Error(`${name}: isError ${result.isError}`);
+  const texts = result.content.map((item) => item.type);
+  if (texts.length !== 1 || texts[0] !== 'text') throw new Error(`${name}: content ${JSON.stringify(texts)}`);
+  if (result.content[0].text.includes('\n')) throw new Error(`${name}: text is not compact`);
+  if (JSON.stringify(JSON.parse(result.content[0].text)) !== JSON.stringify(result.structuredContent)) {
+    throw new Error(`${name}: text ${result.content[0].text} differs from the structured content`);
+  }
+  if (mcp.validators.validated.at(-1) !== result.structuredContent) throw new Error(`${name}: not validated`);
+  return result.structuredContent;
+}
+
 /// The JSON-RPC error a call was answered with.
 export async function callError(client, name, args) {
   try {

@@ -51,7 +51,7 @@ test('tools/list gives exactly the tools with their descriptions and schemas, an
 
   assert.deepEqual(Object.keys(reply.result), ['tools']);
   const listed = Object.fromEntries(reply.result.tools.map((tool) => [tool.name, tool]));
-  assert.deepEqual(Object.keys(listed).sort(), Object.keys(expectedTools).sort());
+  assert.deepEqual(Object.keys(listed), Object.keys(expectedTools));
   for (const [name, expected] of Object.entries(expectedTools)) {
     assert.deepEqual(listed[name], { name, ...expected }, name);
   }

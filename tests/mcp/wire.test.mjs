@@ -58,10 +58,16 @@ test('the command line: version, a usage error, and a zero timeout accepted', as
     );
   assert.deepEqual(await run(['--version']), { code: 0, stdout: '2.1.0\n', stderr: '' });
   assert.deepEqual(await run(['--app-type', 'oak']), {
-    code: 105,
+    code: 2,
     stdout: '',
     stderr: '--app-type: oak not in {alder,cedar,elm,fir,larch,aspen,birch}\nRun with --help for more information.\n',
   });
+  for (const timeout of ['-1', '1.5', '99999999999999999999999']) {
+    const refused = await run(['--timeout', timeout]);
+    assert.equal(refused.code, 2, timeout);
+    assert.equal(refused.stdout, '', timeout);
+    assert.match(refused.stderr, /^--timeout: expected a whole number of seconds/, timeout);
+  }
 
   const server = spawnServer(sim, ['--timeout', '0', '--app-type', 'alder']);
   server.send(initialize);

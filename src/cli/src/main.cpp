@@ -70,14 +70,16 @@ void report(const Failure& f) {
 
 /// Accepts whole numbers of seconds only; the parser alone would let "-1"
 /// wrap around to a huge unsigned value.
-const CLI::Validator whole_seconds(
-    [](const std::string& value) -> std::string {
-      std::uint64_t seconds = 0;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
-      return whole ? "" : "expected a whole number of seconds, 0 or more; got " + value;
-    },
-    "SECONDS");
+CLI::Validator whole_seconds() {
+  return CLI::Validator(
+      [](const std::string& value) -> std::string {
+        std::uint64_t seconds = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
+        return whole ? "" : "expected a whole number of seconds, 0 or more; got " + value;
+      },
+      "SECONDS");
+}
 
 /// The value a core parser read from an option, or the parser's refusal as
 /// a usage error of that option.
@@ -158,14 +160,16 @@ Done run_export_image(Adapter& adapter, const std::string& path, std::vector<Ste
 Done run_close(Adapter& adapter, bool all) { return adapter.close_capture(all); }
 
 /// Accepts unsigned whole numbers only, for the same reason as whole_seconds.
-const CLI::Validator whole_number(
-    [](const std::string& value) -> std::string {
-      std::uint64_t number = 0;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-      bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
-      return whole ? "" : "expected a whole number, 0 or more; got " + value;
-    },
-    "NUMBER");
+CLI::Validator whole_number() {
+  return CLI::Validator(
+      [](const std::string& value) -> std::string {
+        std::uint64_t number = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
+        return whole ? "" : "expected a whole number, 0 or more; got " + value;
+      },
+      "NUMBER");
+}
 
 // The values of --source, in the order the help lists them.
 struct SourceArg {
@@ -318,7 +322,7 @@ int run(int argc, char** argv) {
       ->default_str("alder");
   app.add_option("--timeout", options.timeout, "Seconds to wait for one command. Raise it for a large *FILE:LOAD")
       ->type_name("TIMEOUT")
-      ->check(whole_seconds)
+      ->check(whole_seconds())
       ->default_str("30");
 
   Action action;
@@ -374,11 +378,11 @@ int run(int argc, char** argv) {
   std::vector<std::string> filter_texts;
   transactions_sub->add_option("--offset", query.offset, "First row to print, counting from zero")
       ->type_name("OFFSET")
-      ->check(whole_number)
+      ->check(whole_number())
       ->default_str("0");
   transactions_sub->add_option("--limit", query.limit, "Rows to print. Capped by the adapter; 0 means the maximum")
       ->type_name("LIMIT")
-      ->check(whole_number)
+      ->check(whole_number())
       ->default_str("0");
   transactions_sub
       ->add_option("--filter", filter_texts,
@@ -426,7 +430,7 @@ int run(int argc, char** argv) {
   std::optional<std::uint64_t> wait_timeout;
   wait_sub->add_option("--timeout", wait_timeout, "Seconds to wait before giving up")
       ->type_name("TIMEOUT")
-      ->check(whole_seconds)
+      ->check(whole_seconds())
       ->default_str("30");
   wait_sub->callback([&] {
     if (wait_timeout) options.timeout = *wait_timeout;

@@ -38,6 +38,25 @@ ReadError within(std::string_view step, ReadError inner) {
 
 Json ref_to(std::string_view name) { return {{"$ref", "#/$defs/" + std::string(name)}}; }
 
+std::string name_list(std::span<const std::string_view> names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", `" : "`") + std::string(names[i]) + "`";
+  return out;
+}
+
+ReadError unknown_property(std::string_view key, std::span<const std::string_view> names) {
+  return {{}, "unknown property `" + std::string(key) + "`; expected one of " + name_list(names)};
+}
+
+std::string alternatives(std::span<const std::string_view> texts) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out += i + 1 == texts.size() ? " or " : ", ";
+    out += texts[i];
+  }
+  return out;
+}
+
 Json or_null(Json schema) {
   if (auto type = schema.find("type"); type != schema.end() && type->is_string()) {
     *type = Json::array({*type, "null"});

@@ -3,15 +3,19 @@
 // description, so the three can never disagree.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "json_value.hpp"
@@ -54,14 +58,38 @@ struct RecordInfo;
 ///   static constexpr std::string_view name;
 ///   static constexpr std::string_view description;  // may be empty
 ///   static constexpr std::array values = {std::pair{"name", E::Value}, ...};
+///   static constexpr std::array value_descriptions = {"...", ...};  // optional, one per value
+/// With value descriptions the schema is "oneOf" one "const" per value, each
+/// described; without, a string schema with "enum".
 template <typename E>
 struct EnumInfo;
+
+/// One alternative of a tagged variant: the property that selects it, and
+/// what it means (may be empty).
+struct VariantTag {
+  std::string_view name;
+  std::string_view description = {};
+};
+
+/// A record holding nothing but one std::variant, described once:
+///   static constexpr std::string_view name;         // its "$defs" name
+///   static constexpr std::string_view description;  // optional
+///   static constexpr auto member = &V::kind;        // the std::variant
+///   static constexpr std::array tags = {VariantTag{...}, ...};  // optional, one per alternative
+/// With tags it is tagged: an object with exactly one property, whose name
+/// selects the alternative ("oneOf" one-property objects). Without, it is the
+/// first alternative, in order, whose JSON form fits ("anyOf").
+template <typename V>
+struct VariantInfo;
 
 template <typename R>
 concept Record = requires { RecordInfo<R>::fields; };
 
 template <typename E>
 concept Enumeration = requires { EnumInfo<E>::values; };
+
+template <typename V>
+concept VariantRecord = requires { VariantInfo<V>::member; };
 
 /// Why a JSON value does not fit: where (such as `filters[2].column`, empty
 /// for the whole value) and what is wrong.
@@ -80,8 +108,22 @@ using ReadResult = std::expected<T, ReadError>;
 ///   static Json schema(Json& defs);           // adds what it refers to under defs
 ///   static ReadResult<T> read(const Json&);
 ///   static Json write(const T&);
+///   static constexpr std::string_view expected;  // scalars: "a string", ...
 template <typename T>
 struct Codec;
+
+/// An unsigned machine-word size, JSON "format" "uint". A type of its own
+/// because std::size_t and std::uint64_t are one type on some platforms.
+struct Uint {
+  std::uint64_t value = 0;
+  friend bool operator==(const Uint&, const Uint&) = default;
+};
+
+/// An unsigned 32-bit count that starts at 1: JSON "minimum" 1.
+struct CountFrom1 {
+  std::uint32_t value = 1;
+  friend bool operator==(const CountFrom1&, const CountFrom1&) = default;
+};
 
 namespace codec_detail {
 
@@ -90,6 +132,12 @@ std::string found(const Json& value);
 ReadError mismatch(std::string_view expected, const Json& value);
 ReadError within(std::string_view step, ReadError inner);
 Json ref_to(std::string_view name);
+/// "`a`, `b`, `c`".
+std::string name_list(std::span<const std::string_view> names);
+/// "a, b or c".
+std::string alternatives(std::span<const std::string_view> texts);
+/// "unknown property `{key}`; expected one of `a`, `b`".
+ReadError unknown_property(std::string_view key, std::span<const std::string_view> names);
 /// Makes a schema also accept null: `type` becomes a pair, anything else
 /// (a "$ref") is wrapped in "anyOf".
 Json or_null(Json schema);
@@ -107,9 +155,10 @@ ReadResult<U> read_unsigned(const Json& value, std::string_view expected) {
 
 template <>
 struct Codec<bool> {
+  static constexpr std::string_view expected = "a boolean";
   static Json schema(Json&) { return {{"type", "boolean"}}; }
   static ReadResult<bool> read(const Json& value) {
-    if (!value.is_boolean()) return std::unexpected(codec_detail::mismatch("a boolean", value));
+    if (!value.is_boolean()) return std::unexpected(codec_detail::mismatch(expected, value));
     return value.get<bool>();
   }
   static Json write(bool value) { return value; }
@@ -117,9 +166,10 @@ struct Codec<bool> {
 
 template <>
 struct Codec<std::string> {
+  static constexpr std::string_view expected = "a string";
   static Json schema(Json&) { return {{"type", "string"}}; }
   static ReadResult<std::string> read(const Json& value) {
-    if (!value.is_string()) return std::unexpected(codec_detail::mismatch("a string", value));
+    if (!value.is_string()) return std::unexpected(codec_detail::mismatch(expected, value));
     return value.get<std::string>();
   }
   static Json write(const std::string& value) { return value; }
@@ -127,27 +177,54 @@ struct Codec<std::string> {
 
 template <>
 struct Codec<std::uint32_t> {
+  static constexpr std::string_view expected = "an unsigned 32-bit integer";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint32"}, {"minimum", 0}}; }
   static ReadResult<std::uint32_t> read(const Json& value) {
-    return codec_detail::read_unsigned<std::uint32_t>(value, "an unsigned 32-bit integer");
+    return codec_detail::read_unsigned<std::uint32_t>(value, expected);
   }
   static Json write(std::uint32_t value) { return value; }
 };
 
 template <>
 struct Codec<std::uint64_t> {
+  static constexpr std::string_view expected = "an unsigned 64-bit integer";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}; }
   static ReadResult<std::uint64_t> read(const Json& value) {
-    return codec_detail::read_unsigned<std::uint64_t>(value, "an unsigned 64-bit integer");
+    return codec_detail::read_unsigned<std::uint64_t>(value, expected);
   }
   static Json write(std::uint64_t value) { return value; }
 };
 
 template <>
+struct Codec<Uint> {
+  static constexpr std::string_view expected = "an unsigned integer";
+  static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint"}, {"minimum", 0}}; }
+  static ReadResult<Uint> read(const Json& value) {
+    auto n = codec_detail::read_unsigned<std::uint64_t>(value, expected);
+    if (!n) return std::unexpected(std::move(n.error()));
+    return Uint{*n};
+  }
+  static Json write(Uint value) { return value.value; }
+};
+
+template <>
+struct Codec<CountFrom1> {
+  static constexpr std::string_view expected = "an unsigned 32-bit integer of at least 1";
+  static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint32"}, {"minimum", 1}}; }
+  static ReadResult<CountFrom1> read(const Json& value) {
+    auto n = codec_detail::read_unsigned<std::uint32_t>(value, expected);
+    if (!n || *n == 0) return std::unexpected(codec_detail::mismatch(expected, value));
+    return CountFrom1{*n};
+  }
+  static Json write(CountFrom1 value) { return value.value; }
+};
+
+template <>
 struct Codec<double> {
+  static constexpr std::string_view expected = "a number";
   static Json schema(Json&) { return {{"type", "number"}, {"format", "double"}}; }
   static ReadResult<double> read(const Json& value) {
-    if (!value.is_number()) return std::unexpected(codec_detail::mismatch("a number", value));
+    if (!value.is_number()) return std::unexpected(codec_detail::mismatch(expected, value));
     return value.get<double>();
   }
   static Json write(double value) { return value; }
@@ -193,9 +270,20 @@ struct Codec<E> {
   using Info = EnumInfo<E>;
 
   static Json schema(Json& defs) {
-    Json names = Json::array();
-    for (const auto& [name, value] : Info::values) names.push_back(name);
-    Json def = {{"type", "string"}, {"enum", std::move(names)}};
+    Json def;
+    if constexpr (requires { Info::value_descriptions; }) {
+      static_assert(Info::value_descriptions.size() == Info::values.size());
+      Json one_of = Json::array();
+      for (std::size_t i = 0; i < Info::values.size(); ++i) {
+        one_of.push_back(
+            {{"type", "string"}, {"const", Info::values[i].first}, {"description", Info::value_descriptions[i]}});
+      }
+      def = {{"oneOf", std::move(one_of)}};
+    } else {
+      Json names = Json::array();
+      for (const auto& [name, value] : Info::values) names.push_back(name);
+      def = {{"type", "string"}, {"enum", std::move(names)}};
+    }
     if (!Info::description.empty()) def["description"] = Info::description;
     defs[std::string(Info::name)] = std::move(def);
     return codec_detail::ref_to(Info::name);
@@ -227,7 +315,9 @@ struct Codec<E> {
 };
 
 /// A record: an object schema. A record inside another stands under "$defs";
-/// the outermost one is written in place by `root_schema`.
+/// the outermost one is written in place by `root_schema`. A record whose
+/// RecordInfo sets `static constexpr bool strict = true` refuses properties it
+/// does not know, and its schema says "additionalProperties": false.
 template <Record R>
 struct Codec<R> {
   using Info = RecordInfo<R>;
@@ -247,12 +337,23 @@ struct Codec<R> {
     std::apply([&](const auto&... f) { (add_property(f, defs, properties, required), ...); }, Info::fields);
     Json out = {{"type", "object"}, {"properties", std::move(properties)}};
     if (std::tuple_size_v<decltype(Info::fields)> > 0) out["required"] = std::move(required);
+    if (strict) out["additionalProperties"] = false;
     return out;
   }
 
-  /// Unknown properties are ignored; a missing one keeps the record's own value.
+  /// Unknown properties are ignored unless the record is strict; a missing
+  /// one keeps the record's own value.
   static ReadResult<R> read(const Json& value) {
     if (!value.is_object()) return std::unexpected(codec_detail::mismatch("an object", value));
+    if (strict) {
+      const auto names = std::apply(
+          [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; }, Info::fields);
+      for (const auto& [key, item] : value.items()) {
+        if (std::find(names.begin(), names.end(), key) == names.end()) {
+          return std::unexpected(codec_detail::unknown_property(key, names));
+        }
+      }
+    }
     R record{};
     std::optional<ReadError> failure;
     // Stops at the first property that does not fit.
@@ -270,6 +371,14 @@ struct Codec<R> {
   }
 
  private:
+  static constexpr bool strict = [] {
+    if constexpr (requires { Info::strict; }) {
+      return Info::strict;
+    } else {
+      return false;
+    }
+  }();
+
   template <typename F>
   using member_t = std::remove_cvref_t<decltype(std::declval<R&>().*(std::declval<F>().member))>;
 
@@ -299,6 +408,121 @@ struct Codec<R> {
     }
     record.*f.member = std::move(*value);
     return true;
+  }
+};
+
+/// A variant record (VariantInfo): under "$defs", referred to by "$ref".
+template <VariantRecord V>
+struct Codec<V> {
+  using Info = VariantInfo<V>;
+  using Variant = std::remove_cvref_t<decltype(std::declval<V&>().*Info::member)>;
+  static constexpr std::size_t size = std::variant_size_v<Variant>;
+  template <std::size_t I>
+  using Alternative = std::variant_alternative_t<I, Variant>;
+
+  static constexpr bool tagged = requires { Info::tags; };
+
+  static Json schema(Json& defs) {
+    Json each = Json::array();
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (each.push_back(alternative_schema<I>(defs)), ...); }(
+        std::make_index_sequence<size>{});
+    Json def = {{tagged ? "oneOf" : "anyOf", std::move(each)}};
+    if constexpr (requires { Info::description; }) def["description"] = Info::description;
+    defs[std::string(Info::name)] = std::move(def);
+    return codec_detail::ref_to(Info::name);
+  }
+
+  static ReadResult<V> read(const Json& value) {
+    if constexpr (tagged) {
+      return read_tagged(value);
+    } else {
+      return read_untagged(value);
+    }
+  }
+
+  static Json write(const V& record) {
+    const Variant& kind = record.*Info::member;
+    Json out;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      static_cast<void>(((kind.index() == I && (out = write_alternative<I>(kind), true)) || ...));
+    }(std::make_index_sequence<size>{});
+    return out;
+  }
+
+ private:
+  template <std::size_t I>
+  static Json alternative_schema(Json& defs) {
+    Json inner = Codec<Alternative<I>>::schema(defs);
+    if constexpr (!tagged) {
+      return inner;
+    } else {
+      const VariantTag& tag = Info::tags[I];
+      Json out = {{"type", "object"},
+                  {"properties", {{std::string(tag.name), std::move(inner)}}},
+                  {"required", Json::array({tag.name})},
+                  {"additionalProperties", false}};
+      if (!tag.description.empty()) out["description"] = tag.description;
+      return out;
+    }
+  }
+
+  template <std::size_t I>
+  static Json write_alternative(const Variant& kind) {
+    Json inner = Codec<Alternative<I>>::write(std::get<I>(kind));
+    if constexpr (!tagged) {
+      return inner;
+    } else {
+      return {{std::string(Info::tags[I].name), std::move(inner)}};
+    }
+  }
+
+  template <std::size_t I>
+  static ReadResult<V> read_alternative(const Json& value) {
+    auto inner = Codec<Alternative<I>>::read(value);
+    if (!inner) return std::unexpected(std::move(inner.error()));
+    V record{};
+    (record.*Info::member).template emplace<I>(std::move(*inner));
+    return record;
+  }
+
+  static ReadResult<V> read_tagged(const Json& value) {
+    static_assert(Info::tags.size() == size);
+    std::array<std::string_view, size> names;
+    for (std::size_t i = 0; i < size; ++i) names[i] = Info::tags[i].name;
+    const std::string one = "exactly one property (one of " + codec_detail::name_list(names) + ")";
+    if (!value.is_object()) return std::unexpected(codec_detail::mismatch("an object with " + one, value));
+    if (value.size() != 1) {
+      return std::unexpected(ReadError{{}, "expected " + one + ", found " + std::to_string(value.size())});
+    }
+    const std::string& key = value.begin().key();
+    const auto at = std::find(names.begin(), names.end(), key);
+    if (at == names.end()) return std::unexpected(codec_detail::unknown_property(key, names));
+    const auto index = static_cast<std::size_t>(at - names.begin());
+    std::optional<ReadResult<V>> read;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      static_cast<void>(((index == I && (read = read_alternative<I>(value.begin().value()), true)) || ...));
+    }(std::make_index_sequence<size>{});
+    if (!*read) return std::unexpected(codec_detail::within(key, std::move(read->error())));
+    return std::move(**read);
+  }
+
+  static ReadResult<V> read_untagged(const Json& value) {
+    std::optional<V> fitted;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      static_cast<void>(((fitted = try_alternative<I>(value)) || ...));
+    }(std::make_index_sequence<size>{});
+    if (fitted) return std::move(*fitted);
+    const std::array<std::string_view, size> forms = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<std::string_view, size>{Codec<Alternative<I>>::expected...};
+    }(std::make_index_sequence<size>{});
+    return std::unexpected(codec_detail::mismatch(codec_detail::alternatives(forms), value));
+  }
+
+  template <std::size_t I>
+  static std::optional<V> try_alternative(const Json& value) {
+    auto read = read_alternative<I>(value);
+    if (!read) return std::nullopt;
+    return std::move(*read);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace vantrel {
@@ -31,7 +32,72 @@ struct Sample {
   std::optional<double> level;
 };
 
+enum class Side { Left, Right };
+
+struct Strict {
+  std::string label;
+  CountFrom1 nth;
+};
+
+struct Either {
+  std::variant<std::uint64_t, std::string> kind;
+};
+
+struct Choice {
+  std::variant<std::string, Strict, std::string> kind;
+};
+
+struct Shapes {
+  std::vector<Choice> choices;
+  Either either;
+  Side side = Side::Left;
+  Uint size;
+};
+
 }  // namespace
+
+template <>
+struct EnumInfo<Side> {
+  static constexpr std::string_view name = "SideParam";
+  static constexpr std::string_view description = "Which side.";
+  static constexpr std::array values = {std::pair{"left", Side::Left}, std::pair{"right", Side::Right}};
+  static constexpr std::array value_descriptions = {std::string_view("The left."), std::string_view("The right.")};
+};
+
+template <>
+struct RecordInfo<Strict> {
+  static constexpr std::string_view name = "StrictParam";
+  static constexpr bool strict = true;
+  static constexpr auto fields = std::tuple{
+      field("label", &Strict::label),
+      field("nth", &Strict::nth, {}, Presence::Defaulted),
+  };
+};
+
+template <>
+struct VariantInfo<Either> {
+  static constexpr std::string_view name = "EitherParam";
+  static constexpr auto member = &Either::kind;
+};
+
+template <>
+struct VariantInfo<Choice> {
+  static constexpr std::string_view name = "ChoiceParam";
+  static constexpr std::string_view description = "One choice.";
+  static constexpr auto member = &Choice::kind;
+  static constexpr std::array tags = {VariantTag{"text", "Some text."}, VariantTag{"strict"}, VariantTag{"other"}};
+};
+
+template <>
+struct RecordInfo<Shapes> {
+  static constexpr std::string_view name = "Shapes";
+  static constexpr auto fields = std::tuple{
+      field("choices", &Shapes::choices),
+      field("either", &Shapes::either),
+      field("side", &Shapes::side, {}, Presence::Defaulted),
+      field("size", &Shapes::size, {}, Presence::Defaulted),
+  };
+};
 
 template <>
 struct EnumInfo<Colour> {
@@ -148,6 +214,98 @@ TEST(Codec, WritesPropertiesInDeclarationOrderWithNullForAbsentValues) {
   Sample sample{"p", 7, 2, Colour::Red, {{"x", "n"}}, false, std::nullopt};
   EXPECT_EQ(Codec<Sample>::write(sample).dump(),
             R"({"path":"p","limit":7,"count":2,"colour":"red","items":[{"label":"x","note":"n"}],"keep":false,"level":null})");
+}
+
+TEST(Codec, SchemaOfVariantsStrictRecordsAndDescribedValues) {
+  const auto expected = nlohmann::json::parse(R"({
+    "$schema": "https://json-schema.org/draft/2020-12/schema",
+    "type": "object",
+    "properties": {
+      "choices": {"type": "array", "items": {"$ref": "#/$defs/ChoiceParam"}},
+      "either": {"$ref": "#/$defs/EitherParam"},
+      "side": {"$ref": "#/$defs/SideParam", "default": "left"},
+      "size": {"type": "integer", "format": "uint", "minimum": 0, "default": 0}
+    },
+    "required": ["choices", "either"],
+    "$defs": {
+      "ChoiceParam": {
+        "description": "One choice.",
+        "oneOf": [
+          {"type": "object", "properties": {"text": {"type": "string"}}, "required": ["text"],
+           "additionalProperties": false, "description": "Some text."},
+          {"type": "object", "properties": {"strict": {"$ref": "#/$defs/StrictParam"}}, "required": ["strict"],
+           "additionalProperties": false},
+          {"type": "object", "properties": {"other": {"type": "string"}}, "required": ["other"],
+           "additionalProperties": false}
+        ]
+      },
+      "StrictParam": {
+        "type": "object",
+        "properties": {"label": {"type": "string"}, "nth": {"type": "integer", "format": "uint32", "minimum": 1, "default": 1}},
+        "required": ["label"],
+        "additionalProperties": false
+      },
+      "EitherParam": {"anyOf": [{"type": "integer", "format": "uint64", "minimum": 0}, {"type": "string"}]},
+      "SideParam": {
+        "description": "Which side.",
+        "oneOf": [
+          {"type": "string", "const": "left", "description": "The left."},
+          {"type": "string", "const": "right", "description": "The right."}
+        ]
+      }
+    }
+  })");
+  EXPECT_EQ(unordered(root_schema<Shapes>()), expected);
+}
+
+TEST(Codec, VariantsAreWrittenAsTheyAreRead) {
+  // Each is read and written back unchanged: the alternative chosen (by its
+  // tag, or by the first form that fits) survives the round trip.
+  const char* cases[] = {
+      R"({"choices":[],"either":80,"side":"left","size":0})",
+      R"({"choices":[],"either":"80","side":"right","size":18446744073709551615})",
+      R"({"choices":[{"text":"a"},{"other":"b"},{"strict":{"label":"c","nth":4294967295}}],"either":0,"side":"left","size":1})",
+  };
+  for (const char* c : cases) {
+    auto read = Codec<Shapes>::read(Json::parse(c));
+    ASSERT_TRUE(read) << c << ": " << read.error().reason();
+    EXPECT_EQ(Codec<Shapes>::write(*read).dump(), c);
+  }
+  auto read = Codec<Shapes>::read(Json::parse(R"({"choices":[{"other":"b"},{"text":"a"}],"either":""})"));
+  ASSERT_TRUE(read) << read.error().reason();
+  EXPECT_EQ(read->choices[0].kind.index(), 2u);
+  EXPECT_EQ(read->choices[1].kind.index(), 0u);
+  EXPECT_EQ(read->either.kind, (std::variant<std::uint64_t, std::string>("")));
+}
+
+TEST(Codec, VariantsAndStrictRecordsRefuseWhatDoesNotFit) {
+  struct Case {
+    const char* arguments;
+    const char* reason;
+  } cases[] = {
+      {R"({"choices": [{"strict": {"label": "x", "nth": 1}}], "either": 1})", ""},
+      {R"({"choices": [], "either": 1, "side": "middle"})",
+       "`side`: expected one of \"left\", \"right\", found the string \"middle\""},
+      {R"({"choices": [], "either": -1})", "`either`: expected an unsigned 64-bit integer or a string, found the number -1"},
+      {R"({"choices": [], "either": null})", "`either`: expected an unsigned 64-bit integer or a string, found null"},
+      {R"({"choices": [], "either": 1, "size": -2})", "`size`: expected an unsigned integer, found the number -2"},
+      {R"({"choices": [{"strict": {"label": "x", "nth": 0}}], "either": 1})",
+       "`choices[0].strict.nth`: expected an unsigned 32-bit integer of at least 1, found the number 0"},
+      {R"({"choices": [{"strict": {"label": "x", "Nth": 2}}], "either": 1})",
+       "`choices[0].strict`: unknown property `Nth`; expected one of `label`, `nth`"},
+      {R"({"choices": [{"strict": {}}], "either": 1})", "`choices[0].strict`: missing property `label`"},
+      {R"({"choices": [{"Text": "a"}], "either": 1})",
+       "`choices[0]`: unknown property `Text`; expected one of `text`, `strict`, `other`"},
+      {R"({"choices": [{"text": "a", "other": "b"}], "either": 1})",
+       "`choices[0]`: expected exactly one property (one of `text`, `strict`, `other`), found 2"},
+      {R"({"choices": [{"text": 1}], "either": 1})", "`choices[0].text`: expected a string, found the number 1"},
+      {R"({"choices": [null], "either": 1})",
+       "`choices[0]`: expected an object with exactly one property (one of `text`, `strict`, `other`), found null"},
+  };
+  for (const auto& c : cases) {
+    auto read = Codec<Shapes>::read(Json::parse(c.arguments));
+    EXPECT_EQ(read ? std::string() : read.error().reason(), c.reason) << c.arguments;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // standard input and output. Loads nothing until the first tool call.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "app_type.hpp"
 #include "capture_tools.hpp"
 #include "engine.hpp"
+#include "image_tool.hpp"
+#include "report_tools.hpp"
 #include "server.hpp"
 #include "worker_pool.hpp"
 
@@ -41,6 +44,19 @@ struct Cli {
   std::uint64_t timeout = 300;
 };
 
+/// Accepts whole numbers of seconds only; the parser alone would let "-1"
+/// wrap around to a huge unsigned value.
+CLI::Validator whole_seconds() {
+  return CLI::Validator(
+      [](const std::string& value) -> std::string {
+        std::uint64_t seconds = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
+        return whole ? "" : "expected a whole number of seconds, 0 or more; got " + value;
+      },
+      "SECONDS");
+}
+
 /// The code of an --app-type value, which the parser has already checked.
 std::uint32_t app_type_code_of(std::string_view option) {
   for (const auto& entry : app_types) {
@@ -51,7 +67,7 @@ std::uint32_t app_type_code_of(std::string_view option) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{"Serve a running Zelkor application over MCP", "vantrel-mcp"};
   app.set_help_flag("--help", "Print this help message and exit");
   app.set_version_flag("--version", "2.1.0");
@@ -68,11 +84,14 @@ int main(int argc, char** argv) {
       ->default_str("alder");
   app.add_option("--timeout", cli.timeout, "Seconds to wait for one command. Raise it for a large *FILE:LOAD")
       ->type_name("TIMEOUT")
+      ->check(whole_seconds())
       ->default_str("300");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // Help and version end the program successfully; every usage error
+    // exits with the conventional status 2.
+    return app.exit(e) == 0 ? 0 : 2;
   }
 
   auto pool = WorkerPool::start(max_workers);
@@ -92,7 +111,10 @@ int main(int argc, char** argv) {
   if (cli.library) library_path = std::filesystem::path(*cli.library);
   auto engine = std::make_shared<SharedEngine>(
       Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code_of(cli.app_type)));
-  VantrelMcpServer server({"vantrel-mcp", "2.1.0", instructions}, capture_tools(), std::move(engine), **pool);
+  std::vector<ToolEntry> tools = capture_tools();
+  for (ToolEntry& tool : report_tools()) tools.push_back(std::move(tool));
+  tools.push_back(waveform_image_tool());
+  VantrelMcpServer server({"vantrel-mcp", "2.1.0", instructions}, std::move(tools), std::move(engine), **pool);
   auto served = server.serve(std::cin, std::cout);
   if (!served) {
     std::cerr << "Error: " << served.error() << '\n' << std::flush;
@@ -103,4 +125,4 @@ int main(int argc, char** argv) {
 
 }  // namespace vantrel
 
-int main(int argc, char** argv) { return vantrel::main(argc, argv); }
+int main(int argc, char** argv) { return vantrel::run(argc, argv); }

@@ -1,0 +1,123 @@
+// The waveform image tool: the JSON steps are turned into walk steps and the
+// request is checked before the engine is touched; the export itself is one
+// job under the engine lock, so nothing comes between the view's store and
+// its put-back.
+#include "image_tool.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "time.hpp"
+
+namespace vantrel {
+namespace {
+
+struct WaveformImageResult {
+  bool ok = true;
+  std::string detail;
+  std::string path;
+  std::optional<std::string> time_per_div;
+  std::string view;
+};
+
+}  // namespace
+
+template <>
+struct RecordInfo<WaveformImageResult> {
+  static constexpr std::string_view name = "WaveformImageResult";
+  static constexpr auto fields = std::tuple{
+      field("ok", &WaveformImageResult::ok),
+      field("detail", &WaveformImageResult::detail, "One sentence saying what was shot and where the view was left."),
+      field("path", &WaveformImageResult::path, "Where the image was written, on the application's host."),
+      field("time_per_div", &WaveformImageResult::time_per_div, "The scale actually applied, after rounding to 1-2-5.",
+            Presence::Omittable),
+      field("view", &WaveformImageResult::view,
+            "`untouched`, `restored`, or `moved` when the view was left on the shot."),
+  };
+};
+
+namespace {
+
+MatchValue match_value_of(ValueParam value) {
+  if (auto* number = std::get_if<std::uint64_t>(&value.kind)) return MatchValue{MatchValue::Number{*number}};
+  return MatchValue{MatchValue::Text{std::move(std::get<std::string>(value.kind))}};
+}
+
+std::expected<WidthCondition, Error> width_of(const WidthParam& width) {
+  const std::string_view comparison = VariantInfo<WidthParam>::tags[width.kind.index()].name;
+  auto time = parse_time(std::visit([](const std::string& text) -> std::string_view { return text; }, width.kind));
+  if (!time) return Unexpected(std::move(time.error()));
+  return WidthCondition::named(comparison, *time);
+}
+
+struct StepOf {
+  std::expected<Step, Error> operator()(std::string& time) const {
+    auto offset = parse_time_offset(time);
+    if (!offset) return Unexpected(std::move(offset.error()));
+    return Step{Step::Time{*offset}};
+  }
+  std::expected<Step, Error> operator()(EdgeStep& edge) const {
+    return Step{Step::Edge{std::move(edge.label), std::move(edge.channel), edge.slope, edge.nth.value,
+                           edge.direction == StepDirection::Before}};
+  }
+  std::expected<Step, Error> operator()(ValueStep& value) const {
+    return Step{Step::Value{std::move(value.label), match_value_of(std::move(value.equals)), value.nth.value,
+                            value.direction == StepDirection::Before}};
+  }
+  std::expected<Step, Error> operator()(PulseStep& pulse) const {
+    auto width = width_of(pulse.width);
+    if (!width) return Unexpected(std::move(width.error()));
+    return Step{Step::Pulse{std::move(pulse.label), pulse.level, *width, pulse.nth.value,
+                            pulse.direction == StepDirection::Before}};
+  }
+};
+
+}  // namespace
+
+std::expected<Step, Error> step_of(FindStep step) { return std::visit(StepOf{}, step.kind); }
+
+std::expected<WaveformImageRequest, Error> image_request_of(ExportWaveformImageParams params) {
+  std::vector<Step> steps;
+  steps.reserve(params.find.size());
+  for (FindStep& find : params.find) {
+    auto step = step_of(std::move(find));
+    if (!step) return Unexpected(std::move(step.error()));
+    steps.push_back(std::move(*step));
+  }
+  std::optional<TimePerDiv> time_per_div;
+  if (params.time_per_div) {
+    auto parsed = parse_time_per_div(*params.time_per_div);
+    if (!parsed) return Unexpected(std::move(parsed.error()));
+    time_per_div = *parsed;
+  }
+  return WaveformImageRequest::create(std::move(params.path), std::move(steps), time_per_div, !params.restore_view);
+}
+
+namespace {
+
+std::expected<WaveformImageResult, McpError> export_waveform_image(ExportWaveformImageParams params, ToolCall& call) {
+  auto request = image_request_of(std::move(params));
+  if (!request) return std::unexpected(to_mcp_error(std::move(request.error()), false));
+  auto image = call.run([&](McpAdapter& adapter) { return adapter.export_waveform_image(*request); });
+  if (!image) return std::unexpected(std::move(image.error()));
+  std::optional<std::string> time_per_div;
+  if (image->time_per_div) time_per_div = to_string(*image->time_per_div);
+  return WaveformImageResult{true, to_string(*image), image->path, std::move(time_per_div),
+                             std::string(to_string(image->view))};
+}
+
+constexpr Tool<ExportWaveformImageParams, WaveformImageResult> export_waveform_image_tool{
+    "export_waveform_image",
+    "Screenshot the waveform area to an image file on the application's host. Give a file path whose extension "
+    "chooses the format, such as .png, not a directory. To shoot a particular frame in one call, pass `find` -- steps "
+    "walked from the start of the capture, each a time, an edge, a value change or a pulse width -- and optionally "
+    "`time_per_div`; the view is centred on where the walk ends and put back afterwards unless `restore_view` is "
+    "false. Errors with `view_restored: true` left the view as it was.",
+    false, export_waveform_image};
+
+}  // namespace
+
+ToolEntry waveform_image_tool() { return entry(export_waveform_image_tool); }
+
+}  // namespace vantrel

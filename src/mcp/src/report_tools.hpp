@@ -1,0 +1,117 @@
+// The report tools: export the open report to a file on the application's
+// host, and read a filtered page of its transactions back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec.hpp"
+#include "report_export.hpp"
+#include "tool.hpp"
+#include "transaction_query.hpp"
+
+namespace vantrel {
+
+struct FilterParam {
+  std::optional<std::string> column;
+  std::string contains;
+};
+
+struct ExportReportParams {
+  std::string path;
+  std::optional<ReportSource> source;  // absent or null: detect
+  bool include_timestamp = true;
+  bool timestamp_in_seconds = false;
+  bool include_header = true;
+};
+
+struct QueryTransactionsParams {
+  Uint offset;
+  Uint limit;
+  std::vector<FilterParam> filters;
+  bool transactions_only = false;
+  std::optional<ReportSource> source;  // absent or null: detect
+};
+
+template <>
+struct EnumInfo<ReportSource> {
+  static constexpr std::string_view name = "ReportSourceParam";
+  static constexpr std::string_view description = "Which report to read.";
+  static constexpr std::array values = {std::pair{"exerciser", ReportSource::Exerciser},
+                                        std::pair{"la", ReportSource::LogicAnalyzer}};
+  static constexpr std::array value_descriptions = {
+      std::string_view("The Exerciser report, `*PX:REPORT:*`."),
+      std::string_view("The Logic Analyzer decode report, `*LA:DECODEREPORT:*`."),
+  };
+};
+
+template <>
+struct RecordInfo<FilterParam> {
+  static constexpr std::string_view name = "FilterParam";
+  static constexpr std::string_view description = "One condition a row must meet.";
+  static constexpr auto fields = std::tuple{
+      field("column", &FilterParam::column, "Header name to search within. Omit to search every column.",
+            Presence::Defaulted),
+      field("contains", &FilterParam::contains, "Case-insensitive substring the column must contain."),
+  };
+};
+
+template <>
+struct RecordInfo<ExportReportParams> {
+  static constexpr std::string_view name = "ExportReportParams";
+  static constexpr auto fields = std::tuple{
+      field("path", &ExportReportParams::path,
+            "File to write, on the application's own filesystem. The extension\n"
+            "chooses the format: `.csv` is CSV, anything else is text."),
+      field("source", &ExportReportParams::source,
+            "Which report to write. Omitted, the open page is detected, exactly as\n"
+            "`query_transactions` does it.",
+            Presence::Omittable),
+      field("include_timestamp", &ExportReportParams::include_timestamp,
+            "Keep the timestamp column. Logic Analyzer report only.", Presence::Defaulted),
+      field("timestamp_in_seconds", &ExportReportParams::timestamp_in_seconds,
+            "Write timestamps in seconds rather than picoseconds. Logic Analyzer\n"
+            "report only, and only when the report shows time relative to the\n"
+            "trigger: one displaying absolute capture dates writes those regardless.",
+            Presence::Defaulted),
+      field("include_header", &ExportReportParams::include_header, "Keep the header row. Logic Analyzer report only.",
+            Presence::Defaulted),
+  };
+};
+
+template <>
+struct RecordInfo<QueryTransactionsParams> {
+  static constexpr std::string_view name = "QueryTransactionsParams";
+  static constexpr auto fields = std::tuple{
+      field("offset", &QueryTransactionsParams::offset, "First row to return, counting from zero.",
+            Presence::Defaulted),
+      field("limit", &QueryTransactionsParams::limit,
+            "Rows to return. Capped server-side; omit or pass 0 for the maximum.", Presence::Defaulted),
+      field("filters", &QueryTransactionsParams::filters,
+            "Conditions a row must meet, ALL of them. Use one entry per column:\n"
+            "a private write is [{column: Type, contains: Private}, {column: RW,\n"
+            "contains: Wr}], which no single substring can express because the two\n"
+            "values live in different columns.",
+            Presence::Omittable),
+      field("transactions_only", &QueryTransactionsParams::transactions_only,
+            "Drop annotation rows such as `** Capture Stopped`, leaving only bus\n"
+            "activity. They are included by default and always counted.",
+            Presence::Defaulted),
+      field("source", &QueryTransactionsParams::source, "Which report to read. Omit to detect which page is open.",
+            Presence::Omittable),
+  };
+};
+
+/// The export_report request of the arguments; it cannot fail, the path
+/// being checked by the operation itself.
+ExportRequest export_request_of(ExportReportParams params);
+
+/// The query_transactions query of the arguments, `limit` unchanged (the
+/// operation caps it).
+TransactionQuery transaction_query_of(QueryTransactionsParams params);
+
+/// export_report and query_transactions.
+std::vector<ToolEntry> report_tools();
+
+}  // namespace vantrel

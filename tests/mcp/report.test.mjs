@@ -1,0 +1,166 @@
+// The report tools against the simulated application: pages of the I2C and
+// exerciser sample reports, filtered and not, and report exports.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { callError, callOk, connect, programs, startSim } from './harness.mjs';
+
+const i2c = path.join(programs.captures, 'i2c.zcap');
+const exerciser = path.join(programs.captures, 'exerciser.zcap');
+const i2cHeaders = ['Timestamp', 'Address', 'R/W', 'Data', 'ACK'];
+const i2cRows = [
+  ['10000 ns', '50h', 'Write', '00h 1Ah', 'ACK'],
+  ['88125 ns', '50h', 'Read', '3Ch 7Fh', 'ACK'],
+  ['166250 ns', '3Ch', 'Write', 'A5h', 'ACK'],
+  ['221875 ns', '27h', 'Write', '', 'NAK'],
+  ['255000 ns', '50h', 'Write', '1Ah', 'ACK'],
+  ['310625 ns', '3Ch', 'Read', '42h', 'ACK'],
+  ['366250 ns', '68h', 'Write', '6Bh 00h', 'ACK'],
+  ['444375 ns', '68h', 'Read', '1Ah', 'ACK'],
+  ['', '** Capture Stopped', '', '', ''],
+];
+
+let sim;
+let mcp;
+before(async () => {
+  sim = await startSim();
+  mcp = await connect(sim);
+});
+after(async () => {
+  await mcp.close();
+  await sim.stop();
+});
+
+async function opened(capture) {
+  await callOk(mcp, 'close_capture', { scope: 'all' });
+  await callOk(mcp, 'open_capture', { path: capture });
+}
+
+test('a page of the open report, detected, whole and filtered', async () => {
+  await opened(i2c);
+  const whole = {
+    headers: i2cHeaders,
+    rows: i2cRows,
+    offset: 0,
+    total_rows: 9,
+    unreadable_rows: 0,
+    total_matched: 9,
+    filtered: false,
+    marker_rows: 1,
+    source: 'la',
+    max_rows_per_page: 500,
+  };
+  assert.deepEqual(await callOk(mcp, 'query_transactions'), whole);
+  // null is the same as absent; a limit above the cap is the cap.
+  assert.deepEqual(await callOk(mcp, 'query_transactions', { source: null, limit: 1000 }), whole);
+  assert.deepEqual(await callOk(mcp, 'query_transactions', { source: 'la', transactions_only: true }), {
+    ...whole,
+    rows: i2cRows.slice(0, 8),
+    total_matched: 8,
+    filtered: true,
+  });
+
+  // Filters are ANDed over the whole report; the offset counts matches.
+  const writesTo50h = [
+    { column: 'Address', contains: '50H' },
+    { column: null, contains: 'write' },
+  ];
+  assert.deepEqual(await callOk(mcp, 'query_transactions', { filters: writesTo50h, offset: 1, limit: 1 }), {
+    ...whole,
+    rows: [i2cRows[4]],
+    offset: 1,
+    total_matched: 2,
+    filtered: true,
+  });
+});
+
+test('the exerciser report answers when its page is in front, one range at a time', async () => {
+  await opened(exerciser);
+  const page = await callOk(mcp, 'query_transactions', { offset: 2, limit: 3 });
+  assert.deepEqual(page, {
+    headers: ['Packet', 'Timestamp', 'Direction', 'Address', 'Data', 'Status'],
+    rows: [
+      ['3', '52000 ns', 'Read', '3Ch', '2Ch', 'ACK'],
+      ['4', '73000 ns', 'Read', '50h', '2Eh', 'ACK'],
+      ['5', '102000 ns', 'Write', '68h', '72h', 'ACK'],
+    ],
+    offset: 2,
+    total_rows: 20,
+    unreadable_rows: 0,
+    total_matched: 20,
+    filtered: false,
+    marker_rows: 0,
+    source: 'exerciser',
+    max_rows_per_page: 500,
+  });
+  const error = await callError(mcp.client, 'query_transactions', { filters: [{ column: 'Nope', contains: 'x' }] });
+  assert.deepEqual(error, {
+    code: -32602,
+    message: 'no column named Nope; the report has Packet, Timestamp, Direction, Address, Data, Status',
+    data: {
+      kind: 'unknown_column',
+      retryable: false,
+      column: 'Nope',
+      available_columns: ['Packet', 'Timestamp', 'Direction', 'Address', 'Data', 'Status'],
+      reason: 'omit the column to search every field; naming one that is not in the report is refused rather than widened',
+    },
+  });
+  // The LA report is not open: asked for by name, its own page's error.
+  assert.deepEqual(await callError(mcp.client, 'query_transactions', { source: 'la' }), {
+    code: -32600,
+    message: 'command needs the LA page to be open first',
+    data: { kind: 'precondition_failed', retryable: false, required_page: 'LA' },
+  });
+});
+
+test('export_report writes the whole report on the application host', async () => {
+  await opened(i2c);
+  const file = path.join(sim.directory, 'i2c.csv');
+  assert.deepEqual(await callOk(mcp, 'export_report', { path: file }), { path: file, source: 'la', rows: 9 });
+  await callOk(mcp, 'wait_for_capture');
+  const lines = readFileSync(file, 'utf8').split('\r\n');
+  assert.equal(lines[0], 'Timestamp,Address,R/W,Data,ACK,');
+  assert.equal(lines[1], '="10000 ns",="50h",="Write",="00h 1Ah",="ACK"');
+
+  const bare = path.join(sim.directory, 'bare.txt');
+  assert.deepEqual(await callOk(mcp, 'export_report', { path: bare, include_timestamp: false, include_header: false }), {
+    path: bare,
+    source: 'la',
+    rows: 9,
+  });
+  await callOk(mcp, 'wait_for_capture');
+  assert.equal(readFileSync(bare, 'utf8').split('\r\n')[0], '50h\tWrite\t00h 1Ah\tACK');
+});
+
+test('export_report refusals carry their kind', async () => {
+  await opened(exerciser);
+  const noExtension = path.join(sim.directory, 'report');
+  const reason = 'the report path must name a file with an extension, such as .csv';
+  assert.deepEqual(await callError(mcp.client, 'export_report', { path: noExtension }), {
+    code: -32602,
+    message: reason,
+    data: { kind: 'invalid_parameter', retryable: false, reason },
+  });
+  const unsupported = await callError(mcp.client, 'export_report', {
+    path: path.join(sim.directory, 'px.csv'),
+    source: 'exerciser',
+    timestamp_in_seconds: true,
+  });
+  assert.equal(unsupported.code, -32601);
+  assert.deepEqual(unsupported.data, {
+    kind: 'unsupported',
+    retryable: false,
+    tool: 'export_report',
+    reason:
+      'the Exerciser report has no layout flags; *PX:REPORT:SAVE accepts only -SAVEALL, -SAVESPLIT, -SAVERANGE, -ADVRPT and -SPLITDUR',
+  });
+  assert.equal(existsSync(path.join(sim.directory, 'px.csv')), false);
+  // Wrong case is not a report name; refused before the engine is touched.
+  assert.deepEqual(await callError(mcp.client, 'export_report', { path: noExtension, source: 'LA' }), {
+    code: -32602,
+    message: 'failed to deserialize parameters: `source`: expected one of "exerciser", "la", found the string "LA"',
+    data: undefined,
+  });
+});
