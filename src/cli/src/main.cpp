@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "adapter.hpp"
-#include "app_type.hpp"
 #include "clock.hpp"
+#include "connection_options.hpp"
 #include "error.hpp"
 #include "ffi.hpp"
 #include "report_export.hpp"
@@ -68,19 +68,6 @@ void report(const Failure& f) {
   std::cerr << out << std::flush;
 }
 
-/// Accepts whole numbers of seconds only; the parser alone would let "-1"
-/// wrap around to a huge unsigned value.
-CLI::Validator whole_seconds() {
-  return CLI::Validator(
-      [](const std::string& value) -> std::string {
-        std::uint64_t seconds = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
-        return whole ? "" : "expected a whole number of seconds, 0 or more; got " + value;
-      },
-      "SECONDS");
-}
-
 /// The value a core parser read from an option, or the parser's refusal as
 /// a usage error of that option.
 template <typename T>
@@ -89,13 +76,10 @@ T parsed_or_refused(std::expected<T, Error> parsed, const std::string& option) {
   return std::move(*parsed);
 }
 
-struct GlobalOptions {
-  std::optional<std::string> library;
-  AppType app_type = AppType::Alder;
-  std::uint64_t timeout = 30;
-};
+// The command time limit when --timeout is not given.
+constexpr std::uint64_t default_timeout = 30;
 
-int connect_and_run(const GlobalOptions& options, const Action& action) {
+int connect_and_run(const ConnectionOptions& options, const Action& action) {
   std::optional<std::filesystem::path> library;
   if (options.library) library = std::filesystem::path(*options.library);
   auto visa = DynVisa::discover(library);
@@ -106,7 +90,7 @@ int connect_and_run(const GlobalOptions& options, const Action& action) {
   SessionConfig config;
   config.command_timeout = seconds_limit(options.timeout);
   auto session = Session<DynVisa, SystemClock>::open_with(std::move(*visa), SystemClock(),
-                                                         app_type_code(options.app_type), config);
+                                                         app_type_code(options), config);
   if (!session) {
     report(with_causes("could not connect to the application", session.error()));
     return 1;
@@ -158,18 +142,6 @@ Done run_export_image(Adapter& adapter, const std::string& path, std::vector<Ste
 }
 
 Done run_close(Adapter& adapter, bool all) { return adapter.close_capture(all); }
-
-/// Accepts unsigned whole numbers only, for the same reason as whole_seconds.
-CLI::Validator whole_number() {
-  return CLI::Validator(
-      [](const std::string& value) -> std::string {
-        std::uint64_t number = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-        bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
-        return whole ? "" : "expected a whole number, 0 or more; got " + value;
-      },
-      "NUMBER");
-}
 
 // The values of --source, in the order the help lists them.
 struct SourceArg {
@@ -309,21 +281,8 @@ int run(int argc, char** argv) {
   // Global options may also follow the subcommand.
   app.fallthrough();
 
-  GlobalOptions options;
-  app.add_option("--library", options.library,
-                 "Path to the client library. Falls back to VANTREL_LIBRARY, then the platform default name")
-      ->type_name("LIBRARY");
-  std::vector<std::string> app_type_names;
-  for (const auto& entry : app_types) app_type_names.emplace_back(entry.option);
-  std::string app_type = "alder";
-  app.add_option("--app-type", app_type, "Which application to connect to. Defaults to the library's own default")
-      ->type_name("APP_TYPE")
-      ->check(CLI::IsMember(app_type_names))
-      ->default_str("alder");
-  app.add_option("--timeout", options.timeout, "Seconds to wait for one command. Raise it for a large *FILE:LOAD")
-      ->type_name("TIMEOUT")
-      ->check(whole_seconds())
-      ->default_str("30");
+  ConnectionOptions options;
+  add_connection_options(app, options, default_timeout);
 
   Action action;
 
@@ -378,11 +337,11 @@ int run(int argc, char** argv) {
   std::vector<std::string> filter_texts;
   transactions_sub->add_option("--offset", query.offset, "First row to print, counting from zero")
       ->type_name("OFFSET")
-      ->check(whole_number())
+      ->check(whole_number("a whole number", "NUMBER"))
       ->default_str("0");
   transactions_sub->add_option("--limit", query.limit, "Rows to print. Capped by the adapter; 0 means the maximum")
       ->type_name("LIMIT")
-      ->check(whole_number())
+      ->check(whole_number("a whole number", "NUMBER"))
       ->default_str("0");
   transactions_sub
       ->add_option("--filter", filter_texts,
@@ -437,7 +396,7 @@ int run(int argc, char** argv) {
     const std::uint64_t wait = options.timeout;
     // A wait of 0 asks for one look at the application; it must not also make
     // every command time out at its first poll, so commands keep the default.
-    if (wait == 0) options.timeout = GlobalOptions{}.timeout;
+    if (wait == 0) options.timeout = default_timeout;
     action = [&, wait](Adapter& a) { return run_wait_capture(a, wait); };
   });
 
@@ -453,9 +412,6 @@ int run(int argc, char** argv) {
     // exits with the conventional status 2.
     int status = app.exit(e);
     return status == 0 ? 0 : 2;
-  }
-  for (const auto& entry : app_types) {
-    if (entry.option == app_type) options.app_type = entry.type;
   }
   return connect_and_run(options, action);
 }

@@ -2,7 +2,6 @@
 // standard input and output. Loads nothing until the first tool call.
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app_type.hpp"
 #include "capture_tools.hpp"
+#include "connection_options.hpp"
 #include "engine.hpp"
 #include "image_tool.hpp"
 #include "report_tools.hpp"
@@ -37,33 +36,6 @@ constexpr std::string_view instructions =
 // calls in flight wait for a thread instead.
 constexpr std::size_t max_workers = 64;
 
-/// The command line.
-struct Cli {
-  std::optional<std::string> library;
-  std::string app_type = "alder";
-  std::uint64_t timeout = 300;
-};
-
-/// Accepts whole numbers of seconds only; the parser alone would let "-1"
-/// wrap around to a huge unsigned value.
-CLI::Validator whole_seconds() {
-  return CLI::Validator(
-      [](const std::string& value) -> std::string {
-        std::uint64_t seconds = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
-        return whole ? "" : "expected a whole number of seconds, 0 or more; got " + value;
-      },
-      "SECONDS");
-}
-
-/// The code of an --app-type value, which the parser has already checked.
-std::uint32_t app_type_code_of(std::string_view option) {
-  for (const auto& entry : app_types) {
-    if (entry.option == option) return entry.code;
-  }
-  return app_types[0].code;
-}
 
 }  // namespace
 
@@ -72,20 +44,8 @@ int run(int argc, char** argv) {
   app.set_help_flag("--help", "Print this help message and exit");
   app.set_version_flag("--version", "2.1.0");
 
-  Cli cli;
-  app.add_option("--library", cli.library,
-                 "Path to the client library. Falls back to VANTREL_LIBRARY, then the platform default name")
-      ->type_name("LIBRARY");
-  std::vector<std::string> app_type_names;
-  for (const auto& entry : app_types) app_type_names.emplace_back(entry.option);
-  app.add_option("--app-type", cli.app_type, "Which application to connect to. Defaults to the library's own default")
-      ->type_name("APP_TYPE")
-      ->check(CLI::IsMember(app_type_names))
-      ->default_str("alder");
-  app.add_option("--timeout", cli.timeout, "Seconds to wait for one command. Raise it for a large *FILE:LOAD")
-      ->type_name("TIMEOUT")
-      ->check(whole_seconds())
-      ->default_str("300");
+  ConnectionOptions cli;
+  add_connection_options(app, cli, 300);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -110,7 +70,7 @@ int run(int argc, char** argv) {
   std::optional<std::filesystem::path> library_path;
   if (cli.library) library_path = std::filesystem::path(*cli.library);
   auto engine = std::make_shared<SharedEngine>(
-      Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code_of(cli.app_type)));
+      Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code(cli)));
   std::vector<ToolEntry> tools = capture_tools();
   for (ToolEntry& tool : report_tools()) tools.push_back(std::move(tool));
   tools.push_back(waveform_image_tool());
