@@ -3,23 +3,18 @@
 
 #include <cstddef>
 
+#include "utf8_char.hpp"
+
 namespace vantrel {
 namespace {
 
-// Length of the white-space character that starts at `i`, or 0.
+// Length of the white-space character that starts at `i`, or 0. Only a
+// well-formed character counts: an overlong form of a blank is not one.
 std::size_t white_space_at(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-  unsigned c0 = b(i);
-  if (c0 < 0x80) return is_white_space(c0) ? 1 : 0;
-  if (c0 >= 0xC2 && c0 <= 0xDF && (b(i + 1) & 0xC0) == 0x80) {
-    char32_t c = ((c0 & 0x1F) << 6) | (b(i + 1) & 0x3F);
-    return is_white_space(c) ? 2 : 0;
-  }
-  if (c0 >= 0xE0 && c0 <= 0xEF && (b(i + 1) & 0xC0) == 0x80 && (b(i + 2) & 0xC0) == 0x80) {
-    char32_t c = ((c0 & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
-    return is_white_space(c) ? 3 : 0;
-  }
-  return 0;
+  const auto first = static_cast<unsigned char>(s[i]);
+  if (first < 0x80) return is_white_space(first) ? 1 : 0;
+  const Utf8Char c = utf8_char_at(s, i);
+  return c.valid && is_white_space(c.value) ? c.length : 0;
 }
 
 // Length of the white-space character that ends just before `end`, or 0.

@@ -21,6 +21,7 @@ TEST(WhiteSpace, TrimsEveryUnicodeWhiteSpaceAtBothEnds) {
       {"\xc3\xa4", "\xc3\xa4"},                 // ä is not white space
       {"\xe2\x80\x8b" "z", "\xe2\x80\x8b" "z"},  // zero-width space is not either
       {"\x80 ", "\x80"},                        // stray bytes are kept
+      {"\xe0\x80\xa0" "a\xe0\x82\x85", "\xe0\x80\xa0" "a\xe0\x82\x85"},  // overlong forms of blanks are kept
   };
   for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
 }

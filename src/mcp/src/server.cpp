@@ -210,15 +210,17 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
   }
   if (!method->is_string()) return invalid(reply_id, "`method` must be a string");
   if (is_request && !valid_id(*id)) return invalid(nullptr, "`id` must be a string or an integer");
+  // Moved out, never copied: copying a value recurses once per level of
+  // nesting, and a line may nest deep enough to overflow the stack.
   const auto params_at = message.find("params");
-  const Json params = params_at == message.end() || params_at->is_null() ? Json::object() : *params_at;
+  Json params = params_at == message.end() || params_at->is_null() ? Json::object() : std::move(*params_at);
   if (!params.is_object()) {
     if (is_request) invalid(reply_id, "`params` must be an object");
     return;
   }
 
   const auto& name = method->get_ref<const std::string&>();
-  if (is_request) return handle_request(connection, *id, name, params);
+  if (is_request) return handle_request(connection, *id, name, std::move(params));
   if (name == "notifications/cancelled") {
     const auto request = params.find("requestId");
     if (request != params.end() && valid_id(*request)) connection.cancel(request->dump());
@@ -227,7 +229,7 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
 }
 
 void VantrelMcpServer::handle_request(Connection& connection, const Json& id, const std::string& method,
-                               const Json& params) {
+                               Json params) {
   const auto fail = [&](std::int32_t code, std::string message) {
     connection.send(error_message(id, rpc_error(code, std::move(message))));
   };
@@ -242,10 +244,10 @@ void VantrelMcpServer::handle_request(Connection& connection, const Json& id, co
   }
   if (!connection.initialised) return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
   if (method == "tools/list") return connection.send(result_message(id, tool_list_));
-  call_tool(connection, id, params);
+  call_tool(connection, id, std::move(params));
 }
 
-void VantrelMcpServer::call_tool(Connection& connection, const Json& id, const Json& params) {
+void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json params) {
   const auto refuse = [&](std::string reason) {
     connection.send(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason))));
   };
@@ -259,7 +261,8 @@ void VantrelMcpServer::call_tool(Connection& connection, const Json& id, const J
   if (!tool) return refuse("Unknown tool: " + name->get<std::string>());
 
   const auto arguments_at = params.find("arguments");
-  Json arguments = arguments_at == params.end() || arguments_at->is_null() ? Json::object() : *arguments_at;
+  Json arguments =
+      arguments_at == params.end() || arguments_at->is_null() ? Json::object() : std::move(*arguments_at);
 
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   ProgressSink progress;

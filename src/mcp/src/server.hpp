@@ -76,8 +76,8 @@ class VantrelMcpServer {
   Json get_info(const Json& params) const;
 
   void handle_line(Connection& connection, const std::string& line);
-  void handle_request(Connection& connection, const Json& id, const std::string& method, const Json& params);
-  void call_tool(Connection& connection, const Json& id, const Json& params);
+  void handle_request(Connection& connection, const Json& id, const std::string& method, Json params);
+  void call_tool(Connection& connection, const Json& id, Json params);
 
   ServerIdentity identity_;
   std::vector<ToolEntry> tools_;
