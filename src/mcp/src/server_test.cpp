@@ -96,6 +96,7 @@ struct Wire {
 };
 
 TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
+  const std::string nested = std::string(500'000, '[') + std::string(500'000, ']');
   struct Case {
     std::vector<std::string> lines;
     std::vector<std::string> replies;  // in any order
@@ -148,6 +149,12 @@ TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
       {{initialize, R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"open_capture","arguments":{"path":"a\"b"}}})"},
        {initialized_reply,
         R"({"jsonrpc":"2.0","id":8,"error":{"code":-32602,"message":"parameter cannot be expressed in a command: parameter contains a double quote, which the command parser cannot escape","data":{"kind":"invalid_parameter","retryable":false,"reason":"parameter contains a double quote, which the command parser cannot escape"}}})"}},
+      // A value nested as deep as a line allows: answered, not a stack overflow.
+      {{initialize, R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":)" + nested + "}}"},
+       {initialized_reply, R"({"jsonrpc":"2.0","id":1,"result":{}})"}},
+      {{initialize, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"open_capture","arguments":{"path":)" +
+                        nested + "}}}"},
+       {initialized_reply, R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"failed to deserialize parameters: `path`: expected a string, found an array"}})"}},
       {{initialize, std::string(10'000'000, ' ') + "{}"},
        {initialized_reply,
         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"message too large: more than 1048576 bytes"}})"}},
