@@ -148,7 +148,8 @@ std::expected<Reply, Error> Session<V, C>::command(std::string_view text) {
       case 3:
         break;
       default:
-        return std::unexpected(Error::Command{Status::from_code(result)});
+        // The result value is no status code, so it is never given a status's name.
+        return std::unexpected(Error::Command{Status::other(result)});
     }
     if (clock_.elapsed() >= deadline) {
       // Abandon the command: the library drops it with the connection.

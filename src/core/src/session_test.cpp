@@ -126,8 +126,9 @@ TEST(SessionCommand, RetriesPollsAndReads) {
        std::unexpected(Error::Busy{N::FailedToCommunicate}), {}},
       {"failed command", [](Fixture& f) { f.lib->replies = {FakeReply::fails(1012)}; },
        std::unexpected(Error::Command{N::CaptureNotRunning}), {}},
-      {"unexpected result value", [](Fixture& f) { f.lib->replies = {{FakeReply::Result{7}}}; },
-       std::unexpected(Error::Command{Status::from_code(7)}), {}},
+      {"unexpected result value 7 is Other(7), not NoReturnData",
+       [](Fixture& f) { f.lib->replies = {{FakeReply::Result{7}}}; },
+       std::unexpected(Error::Command{Status::other(7)}), {}},
       {"spins first, then sleeps that double up to the cap",
        [](Fixture& f) {
          FakeReply r = FakeReply::text("done");

@@ -64,11 +64,15 @@ class Status {
 
   static constexpr int named_count = 48;
 
-  // A named status; `Name::Other` is reached only through from_code.
+  // A named status; `Name::Other` is reached only through from_code or other.
   constexpr Status(Name name) : name_(name), code_(code_of(name)) {}  // NOLINT: implicit by design
 
   /// The named status of a code, or Other carrying the code.
   static Status from_code(std::int32_t code);
+
+  /// Other carrying `code` even when the code has a name: for raw values
+  /// that are not status codes at all, such as an unexpected command result.
+  static constexpr Status other(std::int32_t code) { return Status(Name::Other, code); }
 
   constexpr Name name() const { return name_; }
   constexpr std::int32_t code() const { return code_; }

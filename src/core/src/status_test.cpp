@@ -47,6 +47,10 @@ TEST(Status, UnnamedCodesAreOther) {
     EXPECT_EQ(s.name(), Status::Name::Other) << code;
     EXPECT_EQ(s.text(), "Other(" + std::to_string(code) + ")");
   }
+  // A raw value that happens to equal a named code keeps the Other form.
+  EXPECT_EQ(Status::other(7).text(), "Other(7)");
+  EXPECT_EQ(Status::other(7).code(), 7);
+  EXPECT_NE(Status::other(7), Status::from_code(7));
 }
 
 }  // namespace
