@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "ffi.hpp"
+#include "temp_dir.hpp"
 
 namespace vantrel {
 
@@ -33,9 +34,8 @@ std::vector<std::filesystem::path> candidate_paths(const std::optional<std::file
 }
 
 std::expected<DynVisa, Error> DynVisa::load(const std::filesystem::path& path) {
-  // Display text of the path, as UTF-8 (the narrow form can fail on Windows).
-  const auto utf8 = path.u8string();
-  const std::string shown(utf8.begin(), utf8.end());
+  // Errors show the path as UTF-8 text even when it is not valid Unicode.
+  const std::string shown = path_text(path);
   auto library = DynamicLibrary::open(path);
   if (!library) return std::unexpected(Error::LibraryLoad{shown, std::move(library.error())});
 

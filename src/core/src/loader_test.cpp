@@ -82,6 +82,11 @@ TEST(Loader, UnloadableFileCarriesTheLoadersMessage) {
   EXPECT_FALSE(e->source.message.empty());
   EXPECT_EQ(visa.error().message(), "could not load the Vantrel client library from " + missing.string() + ": " +
                                         e->source.message);
+  // A path that is not valid UTF-8 is shown with U+FFFD in its place.
+  auto undecodable = DynVisa::load("/nonexistent/lib\xff.so");
+  ASSERT_FALSE(undecodable);
+  ASSERT_TRUE(undecodable.error().is<Error::LibraryLoad>());
+  EXPECT_EQ(undecodable.error().get<Error::LibraryLoad>()->path, "/nonexistent/lib\xef\xbf\xbd.so");
   // A directory is not searched for the default name.
   EXPECT_TRUE(DynVisa::load(complete_library.parent_path()).error().is<Error::LibraryLoad>());
 }
