@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 #include "utf8.hpp"
 #include "whitespace.hpp"
@@ -12,6 +13,9 @@ namespace vantrel {
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   // One sized read: the transaction query reads its export file on every
   // poll while the application writes it.
+  // A directory opens as a stream on POSIX and reports a bogus size.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
   const std::streamoff size = in.tellg();

@@ -80,6 +80,7 @@ TEST(Adapter, DefaultReaderGivesAbsentOnAnyFailure) {
   EXPECT_EQ(adapter.reader(dir / "good.csv"), "a,\xc3\xa4\n");
   EXPECT_EQ(adapter.reader(dir / "bad.csv"), std::nullopt);
   EXPECT_EQ(adapter.reader(dir / "missing.csv"), std::nullopt);
+  EXPECT_EQ(adapter.reader(dir), std::nullopt);
   std::filesystem::remove_all(dir);
 }
 
