@@ -83,6 +83,27 @@ TEST(CliCapture, OpenStartWatchWaitClose) {
   });
 }
 
+// Check that the progress figure is printed in its shortest form, and as "-"
+// when the application gave none.
+TEST(CliCapture, ProgressFigures) {
+  auto cli = start_sim({});
+  ASSERT_TRUE(cli);
+  cli->expect({{{"open", i2c_capture}, quiet}});
+  struct Case {
+    const char* reply;
+    const char* printed;
+  } cases[] = {
+      {"42.5%", "42.5%"}, {"0.1%", "0.1%"}, {"1E2%", "100%"}, {"-0.25%", "-0.25%"},
+      {"100", "-"},       {"N/A%", "-"},    {"%", "-"},
+  };
+  for (const auto& c : cases) {
+    cli->expect({
+        {{"raw", std::string("*SIM:FAULT PROGRESS ") + c.reply}, quiet},
+        {{"capture-status"}, {0, capture_status("Analysis Finished", true, true, c.printed), ""}},
+    });
+  }
+}
+
 // The seconds of a "waited" line, or absent when it is not one decimal and "s".
 std::optional<double> waited_seconds(const std::string& line) {
   if (line.size() < 11 || line.rfind("waited\t", 0) != 0 || line.back() != 's' || line[line.size() - 3] != '.') {

@@ -203,6 +203,11 @@ Reply Application::capture_command(std::string_view what, Page& page, SimTime no
   }
   if (what == "STATUS?") return answer(std::string(phase_name(state.phase)));
   if (what == "TRIGGERED?") return answer(state.triggered ? "1" : "0");
+  if (faults_.progress_reply) {
+    std::string reply = std::move(*faults_.progress_reply);
+    faults_.progress_reply.reset();
+    return answer(std::move(reply));
+  }
   return answer(std::to_string(state.percent) + "%");
 }
 

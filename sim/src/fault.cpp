@@ -57,6 +57,8 @@ std::optional<Fault> parse_fault(std::string_view text) {
     if (extra == 0) return fault::RestoreFail{};
     auto status = number<std::int32_t>(words[1]);
     if (status && *status != 0) return fault::RestoreFail{*status};
+  } else if (name == "PROGRESS" && extra == 1) {
+    return fault::Progress{words[1]};
   } else if (extra == 0) {
     if (name == "DROP") return fault::Drop{};
     if (name == "HANG") return fault::Hang{};
@@ -86,6 +88,7 @@ void arm(FaultState& state, const Fault& fault, SimClock::time_point now) {
     void operator()(const fault::RestoreFail& f) { state.restore_failure = f.status; }
     void operator()(const fault::BadUtf8&) { state.bad_utf8_next = true; }
     void operator()(const fault::IdnNoData&) { state.idn_no_data_next = true; }
+    void operator()(const fault::Progress& f) { state.progress_reply = f.reply; }
     void operator()(const fault::Clear&) { state = FaultState{}; }
   };
   std::visit(Arm{state, now}, fault);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -32,12 +33,15 @@ struct RestoreFail {    // RESTOREFAIL [status]: the next view restore fails wit
 };
 struct BadUtf8 {};      // BADUTF8: the next reply with data carries a byte that is not UTF-8
 struct IdnNoData {};    // IDNNODATA: the next *IDN? finishes without reply data
+struct Progress {       // PROGRESS reply: the next *LA:CAPTURE:PROGRESS? answers this word
+  std::string reply;
+};
 struct Clear {};        // CLEAR: disarm everything
 }  // namespace fault
 
 using Fault = std::variant<fault::Busy, fault::Drop, fault::NotReady, fault::Slow, fault::Hang,
                            fault::Unwritten, fault::Growing, fault::RestoreFail, fault::BadUtf8,
-                           fault::IdnNoData, fault::Clear>;
+                           fault::IdnNoData, fault::Progress, fault::Clear>;
 
 /// Reads a fault such as "BUSY 3" or "slow 200 2" (keywords in any case, numbers in plain
 /// decimal); absent for anything else.
@@ -57,6 +61,7 @@ struct FaultState {
   std::optional<std::int32_t> restore_failure;
   bool bad_utf8_next = false;
   bool idn_no_data_next = false;
+  std::optional<std::string> progress_reply;
 };
 
 void arm(FaultState& state, const Fault& fault, SimClock::time_point now);

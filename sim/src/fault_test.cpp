@@ -27,6 +27,7 @@ TEST(FaultTest, ReadsEveryFault) {
       {"RESTOREFAIL 1024", [](const FaultState& s) { return s.restore_failure == 1024; }},
       {"BADUTF8", [](const FaultState& s) { return s.bad_utf8_next; }},
       {"IDNNODATA", [](const FaultState& s) { return s.idn_no_data_next; }},
+      {"progress n/a%", [](const FaultState& s) { return s.progress_reply == "N/A%"; }},
   };
   for (const auto& c : cases) {
     const auto fault = parse_fault(c.text);
@@ -50,7 +51,8 @@ TEST(FaultTest, ClearDisarmsEverything) {
 TEST(FaultTest, RefusesMalformedFaults) {
   const std::string_view bad[] = {"",          "NOPE",      "BUSY 0",   "BUSY -1",     "BUSY 2 3",
                                   "SLOW",      "SLOW x",    "SLOW 10 0", "NOTREADY",   "DROP 1",
-                                  "HANG now", "RESTOREFAIL 0", "BUSY +2", "NOTREADY 99999999999"};
+                                  "HANG now", "RESTOREFAIL 0", "BUSY +2", "NOTREADY 99999999999",
+                                  "PROGRESS",  "PROGRESS 1 %"};
   for (const auto text : bad) EXPECT_FALSE(parse_fault(text).has_value()) << '[' << text << ']';
 }
 
