@@ -148,8 +148,10 @@ TEST(CliImageCommandLine, BadStepsAndScalesAreUsageErrors) {
        "--per-div: invalid time: \"5\" has no unit; write it as 5us, 5ns or similar\n"},
   };
   for (const auto& c : cases) {
-    // A library path that would fail to load shows that nothing was loaded.
-    auto r = run_vantrel(c.args, {{"VANTREL_LIBRARY", "/nonexistent/lib.so"}});
+    // A library that would fail to load shows that nothing was loaded.
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--library", "/nonexistent/lib.so"});
+    auto r = run_vantrel(args);
     EXPECT_EQ(r.status, 2) << c.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err + "Run with --help for more information.\n");

@@ -47,6 +47,15 @@ TEST(CliCommandLine, HelpAndVersion) {
                            "Send a command verbatim and print any reply"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
+  // Value names and defaults as the options declare them.
+  for (const auto& [args, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--help"}, "--timeout TIMEOUT=30 "},
+           {{"transactions", "--help"}, "--offset OFFSET=0 "},
+           {{"transactions", "--help"}, "--limit LIMIT=0 "},
+           {{"wait-capture", "--help"}, "--timeout TIMEOUT=30 "}}) {
+    auto r = run_vantrel(args);
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
+  }
   auto raw_help = run_vantrel({"raw", "--help"});
   EXPECT_EQ(raw_help.status, 0);
   EXPECT_NE(raw_help.out.find("The full command, for example '*LA:CAPTURE:STATUS?'"), std::string::npos);
@@ -157,6 +166,15 @@ TEST_F(CliAgainstSim, ReplyThatIsNotUtf8ShowsTheDecodingError) {
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("Error: the response is not valid UTF-8: invalid utf-8 sequence of ")) << r.err;
   EXPECT_NE(r.err.find("\n\nCaused by:\n    invalid utf-8 sequence of "), std::string::npos) << r.err;
+}
+
+TEST_F(CliAgainstSim, OutputThatCannotBeWrittenIsAFailure) {
+  ProcessOptions options;
+  options.env = {{"ZELKOR_SIM_SOCKET", cli_->sim().socket_path().string()}, {"VANTREL_LIBRARY", std::nullopt}};
+  options.output_file = "/dev/full";
+  auto r = run_process({VANTREL_PATH, "idn"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: could not write to standard output\n\nCaused by:\n    No space left on device\n");
 }
 
 TEST(CliStartUpNoSim, ApplicationNotRunning) {

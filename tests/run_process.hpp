@@ -19,6 +19,9 @@ struct ProcessOptions {
   // Variables to set (a value) or remove (nullopt) in the child's environment.
   std::map<std::string, std::optional<std::string>> env;
   std::string input;  // written to standard input, which is then closed
+  // When given, standard output goes to this file, opened for writing,
+  // instead of being collected.
+  std::optional<std::string> output_file;
 };
 
 /// Runs `argv` (argv[0] is the program's path) to its end.

@@ -23,7 +23,9 @@ struct ConnectionOptions {
 
 /// Accepts unsigned whole decimal numbers only: the parser alone would let
 /// "-1" wrap around to a huge unsigned value. `what` names them in the refusal.
-inline CLI::Validator whole_number(const std::string& what, const std::string& type_name) {
+/// The validator has no name of its own, so the help shows the option's value
+/// name alone.
+inline CLI::Validator whole_number(const std::string& what) {
   return CLI::Validator(
       [what](const std::string& value) -> std::string {
         std::uint64_t number = 0;
@@ -31,10 +33,10 @@ inline CLI::Validator whole_number(const std::string& what, const std::string& t
         bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
         return whole ? "" : "expected " + what + ", 0 or more; got " + value;
       },
-      type_name);
+      "");
 }
 
-inline CLI::Validator whole_seconds() { return whole_number("a whole number of seconds", "SECONDS"); }
+inline CLI::Validator whole_seconds() { return whole_number("a whole number of seconds"); }
 
 /// Declares the three options on `app`, writing into `options`; the timeout
 /// defaults to `default_timeout` seconds.

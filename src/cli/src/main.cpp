@@ -2,6 +2,7 @@
 // client library, opens one session, runs one subcommand, prints, exits.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,15 @@ int connect_and_run(const ConnectionOptions& options, const Action& action) {
   Done done = action(adapter);
   if (!done) {
     report(from_error(done.error()));
+    return 1;
+  }
+  // A full disk or a closed file behind standard output must not pass for
+  // success: a script would take the missing lines for an empty result.
+  if (!std::cout.flush()) {
+    const int cause = errno;
+    Failure failure{"could not write to standard output", {}};
+    if (cause != 0) failure.causes.push_back(std::generic_category().message(cause));
+    report(failure);
     return 1;
   }
   return 0;
@@ -337,11 +348,11 @@ int run(int argc, char** argv) {
   std::vector<std::string> filter_texts;
   transactions_sub->add_option("--offset", query.offset, "First row to print, counting from zero")
       ->type_name("OFFSET")
-      ->check(whole_number("a whole number", "NUMBER"))
+      ->check(whole_number("a whole number"))
       ->default_str("0");
   transactions_sub->add_option("--limit", query.limit, "Rows to print. Capped by the adapter; 0 means the maximum")
       ->type_name("LIMIT")
-      ->check(whole_number("a whole number", "NUMBER"))
+      ->check(whole_number("a whole number"))
       ->default_str("0");
   transactions_sub
       ->add_option("--filter", filter_texts,
