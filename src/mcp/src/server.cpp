@@ -51,7 +51,7 @@ std::string_view agreed_revision(const Json& params) {
 }
 
 /// The nlohmann parser's reason without its "[json.exception...] " prefix.
-std::string parse_reason(const Json::parse_error& e) {
+std::string parse_reason(const Json::exception& e) {
   std::string_view what = e.what();
   if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
   return std::string(what);
@@ -187,7 +187,9 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
   Json message;
   try {
     message = Json::parse(line);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Besides syntax errors the parser refuses numbers beyond a double's
+    // range (such as 1e400); either way the line cannot be read.
     connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
     return;
   }
