@@ -179,3 +179,6 @@ export const initialize = {
   method: 'initialize',
   params: { protocolVersion: '2025-11-25', capabilities: {}, clientInfo: { name: 'raw', version: '1' } },
 };
+
+/// The notification that completes the initialisation exchange.
+export const initialized = { jsonrpc: '2.0', method: 'notifications/initialized' };

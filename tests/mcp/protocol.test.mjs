@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { expectedTools } from './expected_tools.mjs';
-import { ajv2020, connect, initialize, spawnServer, startSim } from './harness.mjs';
+import { ajv2020, connect, initialize, initialized, spawnServer, startSim } from './harness.mjs';
 
 const instructions =
   'Drives one running Zelkor logic analyzer application over Vantrel. The underlying library holds a single connection and cannot run commands concurrently, so calls are serialised. Errors carry a data object with `kind` and `retryable`; `retryable: true` means wait and send the identical call again. `retryable: false` on a timeout is not a plain failure: the command reached the application and may have run, so check the current state -- with capture_status or query_transactions -- before deciding what to do. Sending it again could apply it twice.';
@@ -35,6 +35,7 @@ test('initialize agrees on a revision the server speaks, and offers its own othe
     server.send({ ...initialize, params: { ...initialize.params, protocolVersion: requested } });
     const reply = await server.reply((m) => m.id === 0);
     assert.equal(reply.result.protocolVersion, agreed, `requested ${requested}`);
+    server.send(initialized);
     server.child.stdin.end();
     assert.equal((await server.exited).code, 0);
   }

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
-import { initialize, programs, spawnServer, startSim } from './harness.mjs';
+import { initialize, initialized, programs, spawnServer, startSim } from './harness.mjs';
 
 let sim;
 before(async () => (sim = await startSim()));
@@ -13,6 +13,7 @@ after(async () => sim.stop());
 test('malformed input gets the right error and the server goes on', async () => {
   const server = spawnServer(sim);
   server.send(initialize);
+  server.send(initialized);
   server.send('{"jsonrpc": "2.0", "id": 1, "method": ');
   server.send([{ jsonrpc: '2.0', id: 2, method: 'ping' }]);
   server.send({ jsonrpc: '2.0', id: 3, method: 'server/discover' });
@@ -72,6 +73,7 @@ test('the command line: version, a usage error, and a zero timeout accepted', as
   const server = spawnServer(sim, ['--timeout', '0', '--app-type', 'alder']);
   server.send(initialize);
   assert.equal((await server.reply((m) => m.id === 0)).result.serverInfo.name, 'vantrel-mcp');
+  server.send(initialized);
   server.child.stdin.end();
   assert.equal((await server.exited).code, 0);
 });

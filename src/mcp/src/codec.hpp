@@ -144,7 +144,10 @@ Json or_null(Json schema);
 
 template <typename U>
 ReadResult<U> read_unsigned(const Json& value, std::string_view expected) {
-  if (value.is_number_unsigned()) {
+  // The parser reads -0 as a signed zero, which is still a value in range.
+  const bool non_negative =
+      value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() == 0);
+  if (non_negative) {
     const auto n = value.get<std::uint64_t>();
     if (n <= std::numeric_limits<U>::max()) return static_cast<U>(n);
   }

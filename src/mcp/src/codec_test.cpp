@@ -181,6 +181,7 @@ TEST(Codec, ReadsArgumentsOrSaysWhyNot) {
       {R"({"path": "a"})", ""},
       {R"({"path": "a", "unknown": [1, 2]})", ""},
       {R"({"path": "a", "colour": null, "level": 2})", ""},
+      {R"({"path": "a", "limit": -0, "count": -0})", ""},
       {R"({})", "missing property `path`"},
       {R"([])", "expected an object, found an array"},
       {R"({"path": 5})", "`path`: expected a string, found the number 5"},

@@ -51,7 +51,7 @@ std::string_view agreed_revision(const Json& params) {
 }
 
 /// The nlohmann parser's reason without its "[json.exception...] " prefix.
-std::string parse_reason(const Json::parse_error& e) {
+std::string parse_reason(const Json::exception& e) {
   std::string_view what = e.what();
   if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
   return std::string(what);
@@ -126,7 +126,11 @@ struct VantrelMcpServer::Connection {
 
   std::ostream& out;
   std::mutex out_mutex;
-  bool initialised = false;  // touched by the reading thread only
+  // Touched by the reading thread only. `initialised` once initialize is
+  // answered; `set_up` once the client's initialized notification follows,
+  // which completes the exchange.
+  bool initialised = false;
+  bool set_up = false;
 
   // Tool calls in flight, by request id, with their cancelled flags.
   std::mutex calls_mutex;
@@ -170,9 +174,10 @@ std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::
     std::unique_lock lock(connection.calls_mutex);
     connection.calls_done.wait(lock, [&] { return connection.running == 0; });
   }
+  // Once set up, the session ends normally however its input ends.
+  if (connection.set_up) return {};
   if (reader.failed()) return std::unexpected(std::string("reading the input failed"));
-  if (!connection.initialised) return std::unexpected(std::string("the input closed before the session was initialised"));
-  return {};
+  return std::unexpected(std::string("the input closed before the session was initialised"));
 }
 
 Json VantrelMcpServer::get_info(const Json& params) const {
@@ -187,7 +192,9 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
   Json message;
   try {
     message = Json::parse(line);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Besides syntax errors the parser refuses numbers beyond a double's
+    // range (such as 1e400); either way the line cannot be read.
     connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
     return;
   }
@@ -221,11 +228,15 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
 
   const auto& name = method->get_ref<const std::string&>();
   if (is_request) return handle_request(connection, *id, name, std::move(params));
+  if (name == "notifications/initialized") {
+    if (connection.initialised) connection.set_up = true;
+    return;
+  }
   if (name == "notifications/cancelled") {
     const auto request = params.find("requestId");
     if (request != params.end() && valid_id(*request)) connection.cancel(request->dump());
   }
-  // Every other notification, notifications/initialized included, needs no action.
+  // Every other notification needs no action.
 }
 
 void VantrelMcpServer::handle_request(Connection& connection, const Json& id, const std::string& method,

@@ -65,7 +65,9 @@ class VantrelMcpServer {
   /// Serves one MCP session: messages from `in` until it ends, answers on
   /// `out`, nothing else written there. At the end of the input every job
   /// already handed over runs to its end before this returns. Fails with the
-  /// reason when the session was never initialised or the input failed.
+  /// reason when the input ended or failed before the initialisation exchange
+  /// was complete (initialize answered, then the client's initialized
+  /// notification); once it was, the session ends normally.
   std::expected<void, std::string> serve(std::istream& in, std::ostream& out);
 
  private:

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -74,13 +75,31 @@ const std::string initialized_reply =
 const std::string last_ping = R"({"jsonrpc":"2.0","id":"last","method":"ping"})";
 const std::string last_pong = R"({"jsonrpc":"2.0","id":"last","result":{}})";
 
+/// Input that gives its text, then fails as a broken device would.
+class FailingInput : public std::streambuf {
+ public:
+  explicit FailingInput(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::runtime_error("the device went away"); }
+
+ private:
+  std::string text_;
+};
+
 /// One server session over in-memory streams.
 struct Wire {
-  /// Serves `lines` to their end; gives what was written, one message a line.
-  std::vector<nlohmann::json> serve(const std::vector<std::string>& lines, std::vector<ToolEntry> tools = capture_tools()) {
+  /// Serves `lines` to their end, or until reading fails after them when
+  /// `read_fails`; gives what was written, one message a line.
+  std::vector<nlohmann::json> serve(const std::vector<std::string>& lines, std::vector<ToolEntry> tools = capture_tools(),
+                                    bool read_fails = false) {
     std::string input;
     for (const auto& line : lines) input += line + "\n";
-    std::istringstream in(input);
+    FailingInput failing(input);
+    std::istringstream whole(input);
+    std::istream in(read_fails ? static_cast<std::streambuf*>(&failing) : whole.rdbuf());
     std::ostream out(&output);
     VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, std::move(tools), engine, *pool);
     served = server.serve(in, out);
@@ -104,6 +123,9 @@ TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
       {{initialize, R"({"jsonrpc":"2.0","id":1,"method":"ping")"},
        {initialized_reply,
         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: parse error at line 1, column 40: syntax error while parsing object - unexpected end of input; expected '}'"}})"}},
+      {{initialize, R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":1e400}})"},
+       {initialized_reply,
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: number overflow parsing '1e400'"}})"}},
       {{initialize, R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])"},
        {initialized_reply,
         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: batches are not supported"}})"}},
@@ -173,11 +195,37 @@ TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
   }
 }
 
-TEST(Server, InputEndingBeforeInitialisationIsAFailedSession) {
-  Wire wire;
-  wire.serve({R"({"jsonrpc":"2.0","id":1,"method":"ping"})"});
-  ASSERT_FALSE(wire.served);
-  EXPECT_EQ(wire.served.error(), "the input closed before the session was initialised");
+TEST(Server, TheSessionIsSetUpOnlyByTheWholeInitialisationExchange) {
+  const std::string notified = R"({"jsonrpc":"2.0","method":"notifications/initialized"})";
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+  const std::string not_initialised = "the input closed before the session was initialised";
+  struct Case {
+    std::vector<std::string> lines;
+    bool read_fails;
+    const char* failure;  // null: the session ended normally
+  } cases[] = {
+      {{ping}, false, not_initialised.c_str()},
+      {{initialize}, false, not_initialised.c_str()},
+      {{notified, initialize}, false, not_initialised.c_str()},
+      {{initialize, notified}, false, nullptr},
+      {{ping}, true, "reading the input failed"},
+      {{initialize}, true, "reading the input failed"},
+      {{initialize, notified, ping}, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    Wire wire;
+    wire.serve(c.lines, capture_tools(), c.read_fails);
+    const std::string shown = c.lines.front().substr(0, 60) + " ... (" + std::to_string(c.lines.size()) +
+                              " lines, read fails " + (c.read_fails ? "yes" : "no") + ")";
+    if (c.failure) {
+      EXPECT_FALSE(wire.served) << shown;
+      if (!wire.served) {
+        EXPECT_EQ(wire.served.error(), c.failure) << shown;
+      }
+    } else {
+      EXPECT_TRUE(wire.served) << shown << ": " << wire.served.error();
+    }
+  }
 }
 
 /// A tool that waits until the output shows `awaited`, then answers whether it did.
