@@ -40,9 +40,9 @@ TEST(PlatformText, UnconvertibleTextBecomesReplacementCharacters) {
     std::u16string utf16;
     std::string utf8;
   } utf16_cases[] = {
-      {{u'a', char16_t(0xD83D), u'b'}, "a" + fffd + "b"},  // high surrogate alone
-      {{u'a', char16_t(0xDE00)}, "a" + fffd},              // low surrogate alone
-      {{char16_t(0xDE00), char16_t(0xD83D)}, fffd + fffd}, // a pair the wrong way round
+      {{u'a', char16_t(0xD83D), u'b'}, "a" + fffd + "b"},   // high surrogate alone
+      {{u'a', char16_t(0xDE00)}, "a" + fffd},               // low surrogate alone
+      {{char16_t(0xDE00), char16_t(0xD83D)}, fffd + fffd},  // a pair the wrong way round
   };
   for (const auto& c : utf16_cases) EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8) << c.utf8;
 
