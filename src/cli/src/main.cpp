@@ -21,6 +21,7 @@
 #include "connection_options.hpp"
 #include "error.hpp"
 #include "ffi.hpp"
+#include "platform_text.hpp"
 #include "report_export.hpp"
 #include "session.hpp"
 #include "step.hpp"
@@ -83,7 +84,7 @@ constexpr std::uint64_t default_timeout = 30;
 
 int connect_and_run(const ConnectionOptions& options, const Action& action) {
   std::optional<std::filesystem::path> library;
-  if (options.library) library = std::filesystem::path(*options.library);
+  if (options.library) library = path_from_utf8(*options.library);
   auto visa = DynVisa::discover(library);
   if (!visa) {
     report(with_causes("could not load the Vantrel client library", visa.error()));
@@ -286,6 +287,8 @@ Done run_raw(Adapter& adapter, const std::string& command) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Output lines end in "\n" alone on every platform, for the scripts that read them.
+  use_binary_stdio();
   CLI::App app{"Drive a running Zelkor application over Vantrel", "vantrel"};
   app.set_version_flag("--version", "2.1.0");
   app.require_subcommand(1);
@@ -429,4 +432,13 @@ int run(int argc, char** argv) {
 
 }  // namespace vantrel
 
+#ifdef _WIN32
+// Windows gives the arguments as UTF-16 only to wmain; main would get them
+// in the ANSI code page, which most of Unicode does not survive.
+int wmain(int argc, wchar_t** argv) {
+  vantrel::Utf8Arguments args(argc, argv);
+  return vantrel::run(args.argc(), args.argv());
+}
+#else
 int main(int argc, char** argv) { return vantrel::run(argc, argv); }
+#endif

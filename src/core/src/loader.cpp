@@ -1,12 +1,11 @@
 // Finding and loading the client library.
 #include "loader.hpp"
 
-#include <cstdlib>
 #include <string_view>
 #include <type_traits>
 
 #include "ffi.hpp"
-#include "temp_dir.hpp"
+#include "platform_text.hpp"
 
 namespace vantrel {
 
@@ -19,9 +18,9 @@ std::filesystem::path default_library_name() {
 }
 
 std::optional<std::filesystem::path> path_from_env() {
-  const char* value = std::getenv("VANTREL_LIBRARY");
-  if (!value || !*value) return std::nullopt;
-  return std::filesystem::path(value);
+  const auto value = environment_variable("VANTREL_LIBRARY");
+  if (!value || value->empty()) return std::nullopt;
+  return path_from_utf8(*value);
 }
 
 std::vector<std::filesystem::path> candidate_paths(const std::optional<std::filesystem::path>& explicit_path,

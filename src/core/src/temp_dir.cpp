@@ -1,5 +1,5 @@
-// The temporary-directory seam: mkdtemp and getpid on POSIX, %TEMP% and the
-// wide-character path on Windows.
+// The temporary-directory seam: mkdtemp and getpid on POSIX, %TEMP% on
+// Windows.
 #include "temp_dir.hpp"
 
 #ifdef _WIN32
@@ -7,10 +7,9 @@
 #else
 #include <stdlib.h>
 #include <unistd.h>
-
-#include "utf8.hpp"
 #endif
 
+#include <string>
 #include <system_error>
 
 namespace vantrel {
@@ -24,18 +23,6 @@ std::optional<std::filesystem::path> private_temp_dir() {
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) return std::nullopt;
   return dir;
-}
-
-std::string path_text(const std::filesystem::path& path) {
-  // Without WC_ERR_INVALID_CHARS, unpaired surrogates become U+FFFD.
-  const std::wstring& wide = path.native();
-  if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
-                      nullptr);
-  return text;
 }
 
 #else
@@ -73,18 +60,6 @@ std::uint64_t process_id() { return static_cast<std::uint64_t>(getpid()); }
 std::optional<std::filesystem::path> private_temp_dir() {
   static const PrivateDir dir;
   return dir.path();
-}
-
-std::string path_text(const std::filesystem::path& path) {
-  std::string_view rest = path.native();
-  std::string text;
-  while (auto error = check_utf8(rest)) {
-    text.append(rest.substr(0, error->valid_up_to));
-    text.append("\xEF\xBF\xBD");
-    rest.remove_prefix(error->error_len ? error->valid_up_to + *error->error_len : rest.size());
-  }
-  text.append(rest);
-  return text;
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <span>
 
+#include "platform_text.hpp"
 #include "temp_dir.hpp"
 
 namespace vantrel {

@@ -1,8 +1,9 @@
-// One character at a time through UTF-8 text: decoding at a byte offset, for
-// the code that has to look at characters, not bytes.
+// One character at a time through UTF-8 text: decoding at a byte offset and
+// encoding back, for the code that has to look at characters, not bytes.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vantrel {
@@ -17,5 +18,8 @@ struct Utf8Char {
 
 /// The character that starts at byte `i` (which must be inside `text`).
 Utf8Char utf8_char_at(std::string_view text, std::size_t i);
+
+/// Appends the UTF-8 encoding of `c`.
+void append_utf8(std::string& out, char32_t c);
 
 }  // namespace vantrel

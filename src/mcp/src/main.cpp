@@ -17,6 +17,7 @@
 #include "connection_options.hpp"
 #include "engine.hpp"
 #include "image_tool.hpp"
+#include "platform_text.hpp"
 #include "report_tools.hpp"
 #include "server.hpp"
 #include "worker_pool.hpp"
@@ -40,6 +41,8 @@ constexpr std::size_t max_workers = 64;
 }  // namespace
 
 int run(int argc, char** argv) {
+  // A protocol message is one line ending in "\n" alone, both ways.
+  use_binary_stdio();
   CLI::App app{"Serve a running Zelkor application over MCP", "vantrel-mcp"};
   app.set_help_flag("--help", "Print this help message and exit");
   app.set_version_flag("--version", "2.1.0");
@@ -68,7 +71,7 @@ int run(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 
   std::optional<std::filesystem::path> library_path;
-  if (cli.library) library_path = std::filesystem::path(*cli.library);
+  if (cli.library) library_path = path_from_utf8(*cli.library);
   auto engine = std::make_shared<SharedEngine>(
       Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code(cli)));
   std::vector<ToolEntry> tools = capture_tools();
@@ -85,4 +88,13 @@ int run(int argc, char** argv) {
 
 }  // namespace vantrel
 
+#ifdef _WIN32
+// Windows gives the arguments as UTF-16 only to wmain; main would get them
+// in the ANSI code page, which most of Unicode does not survive.
+int wmain(int argc, wchar_t** argv) {
+  vantrel::Utf8Arguments args(argc, argv);
+  return vantrel::run(args.argc(), args.argv());
+}
+#else
 int main(int argc, char** argv) { return vantrel::run(argc, argv); }
+#endif

@@ -1,0 +1,133 @@
+// The text seam: the UTF-8 / UTF-16 conversions, and what each platform does
+// with arguments, environment, paths and standard streams.
+#include "platform_text.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#else
+#include <cstdlib>
+
+#include "utf8.hpp"
+#endif
+
+#include "utf8_char.hpp"
+
+namespace vantrel {
+
+std::string utf8_from_utf16(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+std::u16string utf16_from_utf8(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = utf8_char_at(text, i);
+    i += c.length;
+    const char32_t value = c.valid ? c.value : 0xFFFD;
+    if (value < 0x10000) {
+      out += static_cast<char16_t>(value);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// wchar_t is a UTF-16 unit on Windows; the copies keep clear of aliasing one
+// character type as the other.
+std::wstring wide_from_utf8(std::string_view text) {
+  const std::u16string utf16 = utf16_from_utf8(text);
+  return std::wstring(utf16.begin(), utf16.end());
+}
+
+std::string utf8_from_wide(std::wstring_view text) { return utf8_from_utf16(std::u16string(text.begin(), text.end())); }
+
+}  // namespace
+
+// Not path(u8string): the standard conversion throws on text that does not
+// decode, and this one cannot fail.
+std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(wide_from_utf8(text)); }
+
+std::string path_text(const std::filesystem::path& path) { return utf8_from_wide(path.native()); }
+
+std::optional<std::string> environment_variable(const char* name) {
+  const std::wstring wide_name = wide_from_utf8(name);
+  // Asked again while the value does not fit: it may grow between two calls.
+  std::wstring value;
+  for (;;) {
+    // An empty value also gives 0, without setting the last error.
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    // A value that fits gives its length; one that does not, the size it needs.
+    if (n < value.size()) {
+      value.resize(n);
+      return utf8_from_wide(value);
+    }
+    value.resize(n);
+  }
+}
+
+void use_binary_stdio() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+Utf8Arguments::Utf8Arguments(int argc, wchar_t** argv) {
+  for (int i = 0; i < argc; ++i) text_.push_back(utf8_from_wide(argv[i]));
+  for (std::string& arg : text_) pointers_.push_back(arg.data());
+  pointers_.push_back(nullptr);
+}
+
+#else
+
+std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(std::string(text)); }
+
+std::string path_text(const std::filesystem::path& path) {
+  std::string_view rest = path.native();
+  std::string text;
+  while (auto error = check_utf8(rest)) {
+    text.append(rest.substr(0, error->valid_up_to));
+    text.append("\xEF\xBF\xBD");
+    rest.remove_prefix(error->error_len ? error->valid_up_to + *error->error_len : rest.size());
+  }
+  text.append(rest);
+  return text;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+void use_binary_stdio() {}
+
+#endif
+
+}  // namespace vantrel
