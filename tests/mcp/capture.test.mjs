@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { connect, initialize, programs, spawnServer, startSim } from './harness.mjs';
+import { callError, connect, initialize, programs, spawnServer, startSim } from './harness.mjs';
 
 const phases = ['Wait For Trigger', 'Capturing', 'Analysing', 'Analysis Finished'];
 
@@ -114,8 +114,10 @@ test('page limit and precondition failures carry their kind and remedy', async (
   await call('close_capture', { scope: 'all' });
 });
 
-test('a wait with a progress token sends one notification per poll, all before its result', async () => {
+test('a wait with a progress token sends one notification per poll, all before its result', async (t) => {
   const server = spawnServer(sim);
+  // A failed assertion must not leave the server holding the test run open.
+  t.after(() => server.child.kill());
   server.send(initialize);
   await server.reply((m) => m.id === 0);
   server.send({ jsonrpc: '2.0', method: 'notifications/initialized' });
@@ -144,7 +146,53 @@ test('a wait with a progress token sends one notification per poll, all before i
   assert.equal(progress.at(-1).message, 'Analysis Finished');
   assert.equal(server.lines.slice(server.lines.indexOf(reply)).some((m) => m.method === 'notifications/progress'), false);
 
+  // A longer wait than the server allows is waited for 600 seconds at most;
+  // the application is idle, so one look settles it.
+  const capped = await call('wait_for_capture', { timeout_seconds: 10000 }, { progressToken: 'wait-2' });
+  assert.equal(capped.result.structuredContent.polls, 1);
+  const cappedTotals = server.lines
+    .filter((m) => m.method === 'notifications/progress' && m.params.progressToken === 'wait-2')
+    .map((m) => m.params.total);
+  assert.deepEqual(cappedTotals, [600]);
+
   await call('close_capture', { scope: 'all' });
   server.child.stdin.end();
   assert.equal((await server.exited).code, 0);
+});
+
+test('a command that times out may be sent again only when its tool is safe to repeat', async () => {
+  // A zero time limit and a command that never finishes: every call times out
+  // on its first command, after it has reached the application.
+  const timed = await connect(sim, ['--timeout', '0']);
+  const unsafe = {
+    kind: 'timeout',
+    retryable: false,
+    waited_ms: 0,
+    reason:
+      'the application may already have run this command and been slow to answer, so sending it again could apply it twice; check the current state before deciding',
+  };
+  const safe = { kind: 'timeout', retryable: true, waited_ms: 0 };
+  try {
+    for (const [name, args, data] of [
+      ['list_devices', {}, safe],
+      ['open_capture', { path: path.join(programs.captures, 'i2c.zcap') }, unsafe],
+      ['close_capture', { scope: 'current' }, unsafe],
+      ['start_capture', {}, unsafe],
+      ['stop_capture', {}, unsafe],
+      ['capture_status', {}, safe],
+      ['wait_for_capture', {}, safe],
+      ['export_report', { path: path.join(sim.directory, 'r.csv') }, safe],
+      ['query_transactions', {}, safe],
+      ['export_waveform_image', { path: path.join(sim.directory, 'w.png') }, safe],
+    ]) {
+      await sim.raw('*SIM:FAULT HANG');
+      assert.deepEqual(await callError(timed.client, name, args), {
+        code: -32603,
+        message: 'command did not finish within 0ns',
+        data,
+      }, name);
+    }
+  } finally {
+    await timed.close();
+  }
 });
