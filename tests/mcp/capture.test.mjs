@@ -114,10 +114,8 @@ test('page limit and precondition failures carry their kind and remedy', async (
   await call('close_capture', { scope: 'all' });
 });
 
-test('a wait with a progress token sends one notification per poll, all before its result', async (t) => {
+test('a wait with a progress token sends one notification per poll, all before its result', async () => {
   const server = spawnServer(sim);
-  // A failed assertion must not leave the server holding the test run open.
-  t.after(() => server.child.kill());
   server.send(initialize);
   await server.reply((m) => m.id === 0);
   server.send({ jsonrpc: '2.0', method: 'notifications/initialized' });
@@ -154,6 +152,21 @@ test('a wait with a progress token sends one notification per poll, all before i
     .filter((m) => m.method === 'notifications/progress' && m.params.progressToken === 'wait-2')
     .map((m) => m.params.total);
   assert.deepEqual(cappedTotals, [600]);
+
+  // A wait that runs out: the last look comes after the timeout, yet the
+  // progress climbs to the total and no further.
+  await call('start_capture', {});
+  const ranOut = await call('wait_for_capture', { timeout_seconds: 1 }, { progressToken: 'wait-3' });
+  assert.equal(ranOut.result.structuredContent.settled, false);
+  const climbed = server.lines
+    .filter((m) => m.method === 'notifications/progress' && m.params.progressToken === 'wait-3')
+    .map((m) => m.params);
+  for (const [i, p] of climbed.entries()) {
+    assert.equal(p.total, 1);
+    if (i > 0) assert.ok(p.progress > climbed[i - 1].progress, JSON.stringify(climbed));
+  }
+  assert.equal(climbed.at(-1).progress, 1, JSON.stringify(climbed));
+  await call('stop_capture', {});
 
   await call('close_capture', { scope: 'all' });
   server.child.stdin.end();

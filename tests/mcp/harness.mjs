@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { after } from 'node:test';
 
 import Ajv2020 from 'ajv/dist/2020.js';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -131,8 +132,17 @@ export async function callError(client, name, args) {
 }
 
 /// vantrel-mcp as a bare process, for what the SDK would not send.
+// Servers still running when a file's tests end, which happens only after a
+// failed assertion: killed, so that they don't hold the test run open.
+const running = new Set();
+after(() => {
+  for (const child of running) child.kill();
+});
+
 export function spawnServer(sim, args = []) {
   const child = spawn(programs.mcp, args, { env: sim.env, stdio: ['pipe', 'pipe', 'pipe'] });
+  running.add(child);
+  child.once('exit', () => running.delete(child));
   const lines = [];
   const waiters = [];
   let buffer = '';

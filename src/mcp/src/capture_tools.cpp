@@ -215,7 +215,10 @@ std::expected<WaitForCaptureResult, McpError> wait_for_capture(WaitForCapturePar
       // The phase shows the client what the application is busy with. Asking
       // is best effort: the wait's own queries meet any lasting failure.
       auto phase = require_text(adapter.session().command("*LA:CAPTURE:STATUS?"));
-      call.progress(seconds_of(poll.waited), static_cast<double>(seconds), phase ? *phase : std::string());
+      // The last look may come up to one sleep after the timeout; progress
+      // stops at the total rather than reading as more than all of it.
+      const double total = static_cast<double>(seconds);
+      call.progress(std::min(seconds_of(poll.waited), total), total, phase ? *phase : std::string());
     });
   });
   if (!wait) return std::unexpected(std::move(wait.error()));
