@@ -4,6 +4,7 @@
 #include "time_text.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -100,7 +101,7 @@ TEST(Capture, BadLinesAreNamed) {
 }
 
 TEST(Capture, FileErrorsNameThePath) {
-  const auto dir = std::filesystem::temp_directory_path() / "zelkor_sim_capture_test";
+  const auto dir = std::filesystem::temp_directory_path() / ("zelkor_sim_capture_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto bad = dir / "bad.zcap";
   std::ofstream(bad) << "zcap 1\nlength 1us\nlength soon\n";

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -34,7 +35,8 @@ class SaveImage : public ::testing::Test {
     ASSERT_TRUE(loaded) << loaded.error();
     capture = std::move(*loaded);
     dir = std::filesystem::temp_directory_path() /
-          ("zelkor_sim_render_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("zelkor_sim_render_test_" + std::to_string(getpid()) + "_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "fake_visa.hpp"
+#include "temp_dir.hpp"
 
 namespace vantrel {
 namespace {
@@ -70,7 +71,7 @@ TEST(Adapter, CountReplies) {
 }
 
 TEST(Adapter, DefaultReaderGivesAbsentOnAnyFailure) {
-  auto dir = std::filesystem::temp_directory_path() / ("vantrel-adapter-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  auto dir = std::filesystem::temp_directory_path() / ("vantrel-adapter-test-" + std::to_string(process_id()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream(dir / "good.csv", std::ios::binary) << "a,\xc3\xa4\n";
