@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "fake_visa.hpp"
+#include "fake_adapter.hpp"
 #include "temp_dir.hpp"
 
 namespace vantrel {
@@ -14,17 +14,13 @@ namespace {
 using testing::FakeClock;
 using testing::FakeReply;
 using testing::FakeVisa;
-using Adapter = VantrelAdapter<FakeVisa, FakeClock>;
-
-Adapter make_adapter(FakeVisa visa) {
-  auto session = Session<FakeVisa, FakeClock>::open_with(visa, FakeClock(), 0, SessionConfig{});
-  return Adapter(std::move(*session));
-}
+using Adapter = testing::FakeAdapter;
+using testing::fake_adapter;
 
 TEST(Adapter, IdentityIsTheReplyVerbatim) {
   FakeVisa visa;
   visa.state->respond = [](const std::string&) { return FakeReply::text("Zelkor,LA,1 \n"); };
-  Adapter adapter = make_adapter(visa);
+  Adapter adapter = fake_adapter(visa);
   EXPECT_EQ(adapter.identify(), "Zelkor,LA,1 \n");
   EXPECT_EQ(adapter.list_devices(), (std::vector<std::string>{"Zelkor,LA,1 \n"}));
   EXPECT_EQ(visa.state->sent, (std::vector<std::string>{"*IDN?", "*IDN?"}));
@@ -32,7 +28,7 @@ TEST(Adapter, IdentityIsTheReplyVerbatim) {
 
 TEST(Adapter, IdentityWithoutReplyDataFails) {
   FakeVisa visa;
-  Adapter adapter = make_adapter(visa);
+  Adapter adapter = fake_adapter(visa);
   auto idn = adapter.identify();
   ASSERT_FALSE(idn);
   EXPECT_EQ(idn.error().message(), "command failed: NoReturnData");
@@ -59,7 +55,7 @@ TEST(Adapter, CountReplies) {
   for (const auto& c : cases) {
     FakeVisa visa;
     visa.state->replies = {FakeReply::text(c.reply)};
-    Adapter adapter = make_adapter(visa);
+    Adapter adapter = fake_adapter(visa);
     auto n = adapter.count("*LA:DECODEREPORT:ROWCOUNT?");
     if (c.count) {
       EXPECT_EQ(n, *c.count) << c.reply;
@@ -77,7 +73,7 @@ TEST(Adapter, DefaultReaderGivesAbsentOnAnyFailure) {
     std::ofstream(dir / "good.csv", std::ios::binary) << "a,\xc3\xa4\n";
     std::ofstream(dir / "bad.csv", std::ios::binary) << "a\xff";
   }
-  Adapter adapter = make_adapter(FakeVisa());
+  Adapter adapter = fake_adapter(FakeVisa());
   EXPECT_EQ(adapter.reader(dir / "good.csv"), "a,\xc3\xa4\n");
   EXPECT_EQ(adapter.reader(dir / "bad.csv"), std::nullopt);
   EXPECT_EQ(adapter.reader(dir / "missing.csv"), std::nullopt);

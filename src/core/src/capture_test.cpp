@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter.hpp"
-#include "fake_visa.hpp"
+#include "fake_adapter.hpp"
 
 namespace vantrel {
 namespace {
@@ -19,7 +18,8 @@ using namespace std::chrono_literals;
 using testing::FakeClock;
 using testing::FakeReply;
 using testing::FakeVisa;
-using Adapter = VantrelAdapter<FakeVisa, FakeClock>;
+using Adapter = testing::FakeAdapter;
+using testing::fake_adapter;
 using Strings = std::vector<std::string>;
 using N = Status::Name;
 
@@ -29,7 +29,7 @@ FakeReply fails(Status status) { return FakeReply::fails(status.code()); }
 struct Rig {
   FakeVisa visa;
   FakeClock clock;
-  Adapter adapter{std::move(*Session<FakeVisa, FakeClock>::open_with(visa, clock, 0, SessionConfig{}))};
+  Adapter adapter = fake_adapter(visa, clock);
 
   Rig& answer(std::vector<FakeReply> replies) {
     for (auto& r : replies) visa.state->replies.push_back(std::move(r));

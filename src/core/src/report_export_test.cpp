@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adapter.hpp"
-#include "fake_visa.hpp"
+#include "fake_adapter.hpp"
 
 namespace vantrel {
 namespace {
@@ -12,16 +11,12 @@ namespace {
 using testing::FakeClock;
 using testing::FakeReply;
 using testing::FakeVisa;
-using Adapter = VantrelAdapter<FakeVisa, FakeClock>;
+using Adapter = testing::FakeAdapter;
+using testing::fake_adapter;
 
 constexpr std::int32_t not_supported = 1000, sub_wnd_invalid = 1002, sw_busy = 1004, la_sub_wnd_invalid = 1005,
                        decode_report_invalid = 1007, file_access_error = 1017, px_sub_wnd_invalid = 1034,
                        unknown_error = 9998;
-
-Adapter make_adapter(FakeVisa visa, std::uint32_t app_type = 0) {
-  auto session = Session<FakeVisa, FakeClock>::open_with(visa, FakeClock(), app_type, SessionConfig{});
-  return Adapter(std::move(*session));
-}
 
 // Check that detection asks the Exerciser first only for application type 4.
 TEST(ResolveSource, CandidateOrderByApplicationType) {
@@ -38,7 +33,7 @@ TEST(ResolveSource, CandidateOrderByApplicationType) {
   for (const auto& c : cases) {
     FakeVisa visa;
     visa.state->replies = {FakeReply::text("7")};
-    Adapter adapter = make_adapter(visa, c.app_type);
+    Adapter adapter = fake_adapter(visa, {}, c.app_type);
     EXPECT_EQ(adapter.resolve_source(std::nullopt), (ResolvedSource{c.source, 7})) << c.app_type;
     EXPECT_EQ(visa.state->sent, (std::vector<std::string>{c.first})) << c.app_type;
   }
@@ -66,7 +61,7 @@ TEST(ResolveSource, FirstPageFailures) {
   for (const auto& c : cases) {
     FakeVisa visa;
     visa.state->replies = {c.first, FakeReply::text("12")};
-    Adapter adapter = make_adapter(visa);
+    Adapter adapter = fake_adapter(visa);
     auto resolved = adapter.resolve_source(std::nullopt);
     if (!c.message) {
       EXPECT_EQ(resolved, (ResolvedSource{ReportSource::Exerciser, 12}));
@@ -87,14 +82,14 @@ TEST(ResolveSource, FirstPageFailures) {
 TEST(ResolveSource, EveryCandidateClosed) {
   FakeVisa visa;
   visa.state->replies = {FakeReply::fails(la_sub_wnd_invalid), FakeReply::fails(decode_report_invalid)};
-  Adapter adapter = make_adapter(visa);
+  Adapter adapter = fake_adapter(visa);
   auto detected = adapter.resolve_source(std::nullopt);
   ASSERT_FALSE(detected);
   EXPECT_EQ(detected.error().message(), "command failed: DecodeReportInvalid");
 
   FakeVisa requested_visa;
   requested_visa.state->replies = {FakeReply::fails(px_sub_wnd_invalid), FakeReply::text("3")};
-  Adapter requested_adapter = make_adapter(requested_visa);
+  Adapter requested_adapter = fake_adapter(requested_visa);
   auto requested = requested_adapter.resolve_source(ReportSource::Exerciser);
   ASSERT_FALSE(requested);
   EXPECT_EQ(requested.error().message(), "command needs the PX page to be open first");
@@ -118,7 +113,7 @@ TEST(ExportReport, Commands) {
   for (const auto& c : cases) {
     FakeVisa visa;
     visa.state->replies = {FakeReply::text("12\n"), FakeReply::text("ignored")};
-    Adapter adapter = make_adapter(visa);
+    Adapter adapter = fake_adapter(visa);
     auto exported = adapter.export_report({c.path, c.layout, c.source});
     EXPECT_EQ(exported, (ExportedReport{c.path, 12, c.source})) << c.command;
     EXPECT_EQ(visa.state->sent, (std::vector<std::string>{std::string(row_count_query(c.source)), c.command}));
@@ -152,7 +147,7 @@ TEST(ExportReport, Refusals) {
   for (const auto& c : cases) {
     FakeVisa visa;
     visa.state->replies = {FakeReply::text(c.rows)};
-    Adapter adapter = make_adapter(visa);
+    Adapter adapter = fake_adapter(visa);
     auto exported = adapter.export_report({c.path, c.layout, c.source});
     ASSERT_FALSE(exported) << c.message;
     EXPECT_EQ(exported.error().message(), c.message);
@@ -164,7 +159,7 @@ TEST(ExportReport, Refusals) {
 TEST(ExportReport, CommandFailure) {
   FakeVisa visa;
   visa.state->replies = {FakeReply::text("4"), FakeReply::fails(file_access_error)};
-  Adapter adapter = make_adapter(visa, 4);
+  Adapter adapter = fake_adapter(visa, {}, 4);
   auto exported = adapter.export_report({"r.csv", {}, std::nullopt});
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error().message(), "command failed: FileAccessError");

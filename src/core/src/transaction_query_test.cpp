@@ -8,8 +8,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "adapter.hpp"
-#include "fake_visa.hpp"
+#include "fake_adapter.hpp"
 #include "temp_dir.hpp"
 
 namespace vantrel {
@@ -18,7 +17,8 @@ namespace {
 using testing::FakeClock;
 using testing::FakeReply;
 using testing::FakeVisa;
-using Adapter = VantrelAdapter<FakeVisa, FakeClock>;
+using Adapter = testing::FakeAdapter;
+using testing::fake_adapter;
 
 constexpr std::int32_t la_sub_wnd_invalid = 1005, file_access_error = 1017;
 
@@ -62,10 +62,7 @@ struct FakeApp {
   }
   FakeApp(const FakeApp&) = delete;
 
-  Adapter adapter() {
-    auto session = Session<FakeVisa, FakeClock>::open_with(visa, clock, 0, SessionConfig{});
-    return Adapter(std::move(*session));
-  }
+  Adapter adapter() { return fake_adapter(visa, clock); }
 
   // The commands sent after the row and column counts.
   std::vector<std::string> exports() const {
