@@ -18,5 +18,11 @@ set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-w64 CACHE PATH "")
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-w64 CACHE PATH "")
 
 # The runtime (libgcc, libstdc++, winpthread) linked in, so that the programs
-# need no DLL beside them but the system's own.
+# and the simulated client library need no DLL beside them but the system's own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
+
+# The build tree as the programs see it under wine, whose drive Z: is Linux's /:
+# paths the tests are built with start with it.
+set(VANTREL_HOST_DRIVE "Z:")

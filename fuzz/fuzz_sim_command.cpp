@@ -218,7 +218,7 @@ void check(FuzzInput& input) {
     }
   }
   const Hello hello{input.ConsumeIntegral<std::uint8_t>(), input.ConsumeIntegral<std::uint32_t>(),
-                    input.ConsumeBool() ? HelloPurpose::Open : HelloPurpose::Probe};
+                    input.ConsumeBool() ? HelloPurpose::Open : HelloPurpose::Probe, ""};
   const std::int32_t greeting = plain.greet(hello, now);
   require(greeting == status::NoError || greeting == status::ApplicationNotStarted ||
               greeting == status::FailedToConnect || greeting == status::DllNotReady,

@@ -14,7 +14,6 @@
 
 #include "fuzz_input.hpp"
 #include "require.hpp"
-#include "server.hpp"
 #include "wire.hpp"
 
 namespace zelkor_sim {

@@ -27,7 +27,7 @@ std::optional<SimCli> start_sim(const std::vector<std::string>& arguments) {
 // Check the help texts, and that the capture subcommands are listed in
 // their place between idn and raw.
 TEST(CliCapture, HelpTexts) {
-  auto help = run_process({VANTREL_PATH, "--help"});
+  auto help = run_vantrel({"--help"});
   EXPECT_EQ(help.status, 0);
   std::size_t at = 0;
   for (const char* text : {"idn", "open", "Open a saved capture file", "close",
@@ -49,7 +49,7 @@ TEST(CliCapture, HelpTexts) {
       {"wait-capture", {"--timeout", "TIMEOUT", "30", "Seconds to wait before giving up"}},
   };
   for (const auto& c : cases) {
-    auto r = run_process({VANTREL_PATH, c.subcommand, "--help"});
+    auto r = run_vantrel({c.subcommand, "--help"});
     EXPECT_EQ(r.status, 0) << c.subcommand;
     for (const auto& text : c.texts) EXPECT_NE(r.out.find(text), std::string::npos) << c.subcommand << ": " << text;
   }
@@ -145,6 +145,40 @@ TEST(CliCapture, WaitThatRunsOut) {
   }
 }
 
+// Check that on a terminal a wait keeps one status line up to date (the
+// phase, the progress figure, the seconds waited) and clears it before its
+// lines; on pipes it shows nothing of it (WaitThatRunsOut).
+TEST(CliCapture, WaitShowsItsProgressOnATerminal) {
+  if (target().windows()) GTEST_SKIP() << "wine's console redraws a pseudo-terminal's screen in its own way";
+  auto cli = start_sim(waits_for_trigger);
+  ASSERT_TRUE(cli);
+  cli->expect({{{"open", i2c_capture}, quiet}, {{"start-capture"}, quiet}});
+  ProcessOptions options;
+  options.terminal = true;
+  options.env = {{"VANTREL_LIBRARY", target().sim_library}, {"ZELKOR_SIM_SOCKET", cli->sim().address()}};
+  const auto r = run_on_target(target().vantrel, {"wait-capture", "--timeout", "1"}, options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  // Standard output and error both show on the terminal, which ends lines in "\r\n".
+  const std::size_t lines = r.out.find("settled\tfalse\r\nstate\tWait For Trigger\r\ntriggered\tfalse\r\nwaited\t");
+  ASSERT_NE(lines, std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\r\npolls\t5\r\n# still busy after 1s\r\n")) << r.out;
+  const std::string status = r.out.substr(0, lines);
+  // One line a poll, each drawn over the one before from the line's start.
+  const std::string drawn = "\r# Wait For Trigger, 0%, ";
+  std::size_t polls = 0;
+  for (std::size_t at = status.find(drawn); at != std::string::npos; at = status.find(drawn, at + 1)) ++polls;
+  EXPECT_EQ(polls, 5) << status;
+  EXPECT_TRUE(status.starts_with(drawn)) << status;
+  EXPECT_NE(status.find("s of 1s\r# Wait"), std::string::npos) << status;
+  // Cleared: blanks over the last one, and back to the line's start.
+  const std::size_t last = status.rfind('\r', status.size() - 2);
+  ASSERT_NE(last, std::string::npos);
+  const std::string blanks = status.substr(last + 1, status.size() - last - 2);
+  EXPECT_EQ(blanks, std::string(blanks.size(), ' ')) << status;
+  EXPECT_GE(blanks.size(), std::string("# Wait For Trigger, 0%, 1.5s of 1s").size()) << status;
+  EXPECT_TRUE(status.ends_with("\r")) << status;
+}
+
 // Check that a wait of 0 takes one look in either position, without making
 // that look time out.
 TEST(CliCapture, ZeroWaitPollsOnce) {
@@ -172,9 +206,17 @@ TEST(CliCapture, WaitTimeoutAlsoLimitsEachCommand) {
       {slow_ready_poll, quiet},
       {{"--timeout", "30", "wait-capture", "--timeout", "1"}, {1, "", "Error: command did not finish within 1s\n"}},
       {slow_ready_poll, quiet},
-      {{"--timeout", "1", "wait-capture", "--timeout", "5"},
-       {0, "settled\ttrue\nstate\tAnalysis Finished\ntriggered\ttrue\nwaited\t1.5s\npolls\t1\n", ""}},
   });
+  // The one poll takes the 1.5 s of the slow command, and a little more on a loaded machine.
+  auto r = cli->run({"--timeout", "1", "wait-capture", "--timeout", "5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string head = "settled\ttrue\nstate\tAnalysis Finished\ntriggered\ttrue\n";
+  const std::string tail = "polls\t1\n";
+  ASSERT_TRUE(r.out.starts_with(head) && r.out.ends_with(tail)) << r.out;
+  const auto waited = waited_seconds(r.out.substr(head.size(), r.out.size() - head.size() - tail.size() - 1));
+  ASSERT_TRUE(waited) << r.out;
+  EXPECT_GE(*waited, 1.5) << r.out;
 }
 
 TEST(CliCapture, RefusalsAreReportedAndPrintNothing) {

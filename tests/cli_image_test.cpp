@@ -60,7 +60,7 @@ TEST_F(CliImage, WalkLandsOnAKnownEdgeAndPutsTheViewBack) {
   auto walked = run({"export-image", "--find", "edge:SCL(0):rising:3", "--per-div", "800ns", shot("edge.png")});
   EXPECT_EQ(walked.status, 0);
   EXPECT_EQ(walked.out, "");
-  EXPECT_EQ(walked.err, "# wrote " + shot("edge.png") +
+  EXPECT_EQ(walked.err, "# wrote " + target_path(shot("edge.png")) +
                             " centred on the 3rd rising edge of SCL(0) at 1us/div, then put the view back\n");
   const auto edge = file_bytes(shot("edge.png"));
   ASSERT_TRUE(edge);
@@ -70,10 +70,15 @@ TEST_F(CliImage, WalkLandsOnAKnownEdgeAndPutsTheViewBack) {
   auto timed = run({"export-image", "--find", "time:17.5us", "--per-div", "1us", shot("time.png")});
   EXPECT_EQ(timed.status, 0) << timed.err;
   EXPECT_EQ(file_bytes(shot("time.png")), edge);
+  // Units in other scripts than Latin, lower-cased as Unicode has it: the micro sign, and a
+  // capital Greek mu.
+  auto micro = run({"export-image", "--find", "time:17.5\u00B5s", "--per-div", "1\u039CS", shot("micro.png")});
+  EXPECT_EQ(micro.status, 0) << micro.err;
+  EXPECT_EQ(file_bytes(shot("micro.png")), edge);
   auto back = run({"export-image", "--find", "edge:SCL(0):rising:4", "--find", "time:-2.5us", "--per-div", "1us",
                    shot("back.png")});
   EXPECT_EQ(back.status, 0) << back.err;
-  EXPECT_EQ(back.err, "# wrote " + shot("back.png") +
+  EXPECT_EQ(back.err, "# wrote " + target_path(shot("back.png")) +
                           " centred on at most 2.5us before the 4th rising edge of SCL(0) at 1us/div, then put the "
                           "view back\n");
   EXPECT_EQ(file_bytes(shot("back.png")), edge);
@@ -88,7 +93,7 @@ TEST_F(CliImage, WalkLandsOnAKnownEdgeAndPutsTheViewBack) {
 TEST_F(CliImage, StayLeavesTheViewOnTheFrame) {
   auto stayed = run({"export-image", "--find", "edge:SCL(0):rising:3", "--per-div", "1us", "--stay", shot("edge.png")});
   EXPECT_EQ(stayed.status, 0);
-  EXPECT_EQ(stayed.err, "# wrote " + shot("edge.png") +
+  EXPECT_EQ(stayed.err, "# wrote " + target_path(shot("edge.png")) +
                             " centred on the 3rd rising edge of SCL(0) at 1us/div, and left the view there\n");
   EXPECT_EQ(view_now("after.png"), file_bytes(shot("edge.png")));
 }

@@ -36,10 +36,44 @@ TEST(CliCommandLine, UsageErrorsExitTwoBeforeAnythingIsLoaded) {
   }
 }
 
+// Check that a name the command line does not know is said plainly, with the
+// nearest known one; a missing subcommand keeps the parser's own words.
+TEST(CliCommandLine, UnknownNamesAreAnsweredWithTheNearest) {
+  const std::string see_help = "\nRun with --help for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"opne", "x.zcap"}, "Error: unknown subcommand 'opne'; did you mean 'open'?\n"},
+      {{"transaction"}, "Error: unknown subcommand 'transaction'; did you mean 'transactions'?\n"},
+      {{"export-imag", "x.png"}, "Error: unknown subcommand 'export-imag'; did you mean 'export-image'?\n"},
+      {{"wait"}, "Error: unknown subcommand 'wait'; did you mean 'wait-capture'?\n"},
+      {{"export", "x.csv"}, "Error: unknown subcommand 'export'" + see_help},
+      {{"--timeout", "5", "xyzzy"}, "Error: unknown subcommand 'xyzzy'" + see_help},
+      {{"idn", "--timout", "5"}, "Error: unknown option '--timout'; did you mean '--timeout'?\n"},
+      {{"--timout", "5", "idn"}, "Error: unknown option '--timout'; did you mean '--timeout'?\n"},
+      {{"--librar=x.so", "idn"}, "Error: unknown option '--librar'; did you mean '--library'?\n"},
+      {{"export-image", "x.png", "--sty"}, "Error: unknown option '--sty'; did you mean '--stay'?\n"},
+      // Another subcommand's option is not offered.
+      {{"open", "--stya", "x.zcap"}, "Error: unknown option '--stya'" + see_help},
+      // Nor is the option hidden from the help that the build prints the documents with.
+      {{"--print-doc", "man", "idn"}, "Error: unknown option '--print-doc'" + see_help},
+      {{}, "A subcommand is required" + see_help},
+      {{"idn", "extra"}, "The following argument was not expected: extra" + see_help},
+  };
+  for (const auto& c : cases) {
+    // A library path that would fail to load shows that nothing was loaded.
+    auto r = run_vantrel(c.args, {{"VANTREL_LIBRARY", "/nonexistent/lib.so"}});
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(CliCommandLine, HelpAndVersion) {
   auto version = run_vantrel({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string(program_version) + "\n");
+  EXPECT_EQ(version.out, "vantrel " + std::string(program_version) + " (commit " + std::string(program_commit) + ")\n");
 
   auto help = run_vantrel({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -64,16 +98,17 @@ TEST(CliCommandLine, HelpAndVersion) {
   EXPECT_NE(raw_help.out.find("The full command, for example '*LA:CAPTURE:STATUS?'"), std::string::npos);
 }
 
-// A copy of vantrel whose RUNPATH finds no client library under the default name.
+// A copy of vantrel whose RUNPATH (on Windows, whose folder) finds no client
+// library under the default name.
 class IsolatedVantrel {
  public:
   IsolatedVantrel() {
     dir_ = std::filesystem::temp_directory_path() / ("vantrel-isolated-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_ / "bin");
-    std::filesystem::copy_file(VANTREL_PATH, path());
+    std::filesystem::copy_file(target().vantrel, path());
   }
   ~IsolatedVantrel() { std::filesystem::remove_all(dir_); }
-  std::string path() const { return (dir_ / "bin" / "vantrel").string(); }
+  std::string path() const { return (dir_ / "bin" / std::filesystem::path(target().vantrel).filename()).string(); }
 
  private:
   std::filesystem::path dir_;
@@ -82,40 +117,106 @@ class IsolatedVantrel {
 TEST(CliStartUp, MissingExportIsReportedInFourLines) {
   IsolatedVantrel isolated;
   ProcessOptions options;
-  options.env = {{"VANTREL_LIBRARY", LOADER_TEST_LACKING_LIBRARY}, {"LD_LIBRARY_PATH", std::nullopt}};
-  auto r = run_process({isolated.path(), "idn"}, options);
+  options.env = {{"VANTREL_LIBRARY", target().lacking_library}, {"LD_LIBRARY_PATH", std::nullopt}};
+  auto r = run_on_target(isolated.path(), {"idn"}, options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string("Error: could not load the Vantrel client library\n\nCaused by:\n"
-                               "    the Vantrel client library at ") +
-                       LOADER_TEST_LACKING_LIBRARY + " does not export viErrCode\n");
+  EXPECT_EQ(r.err, "Error: could not load the Vantrel client library\n\nCaused by:\n"
+                   "    the Vantrel client library at " + target().lacking_library + " does not export viErrCode\n");
+}
+
+// The loader's message for a library that is not there: dlerror()'s, which names the file,
+// or on Windows the system's message for ERROR_MOD_NOT_FOUND, whose words differ between
+// Windows and wine, with the code.
+bool says_not_found(const std::string& message, const std::string& name) {
+  if (target().windows()) return message.ends_with(" (error 126)");
+  return message == name + ": cannot open shared object file: No such file or directory";
+}
+
+// The loader's own message, the last cause of a failure to load, or "" when there is none.
+std::string loader_message(const std::string& err) {
+  const std::string marker = "\n    1: ";
+  const std::size_t cause = err.find(marker);
+  if (cause == std::string::npos || !err.ends_with("\n")) return "";
+  return err.substr(cause + marker.size(), err.size() - cause - marker.size() - 1);
 }
 
 TEST(CliStartUp, ABareLibraryNameIsNotLookedForInTheWorkingDirectory) {
   // A library planted in the folder vantrel is started from must not load:
   // it would be found there, and fail for its missing export.
+  const std::string name = target().windows() ? "planted.dll" : "libplanted.so";
   const auto dir = std::filesystem::temp_directory_path() / ("vantrel-planted-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(LOADER_TEST_LACKING_LIBRARY, dir / "libplanted.so");
+  std::filesystem::copy_file(target().lacking_library, dir / name);
   ProcessOptions options;
   options.env = {{"VANTREL_LIBRARY", std::nullopt}, {"LD_LIBRARY_PATH", std::nullopt}};
   options.working_directory = dir.string();
-  auto r = run_process({VANTREL_PATH, "--library", "libplanted.so", "idn"}, options);
+  auto r = run_on_target(target().vantrel, {"--library", name, "idn"}, options);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.find("viErrCode"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("libplanted.so: cannot open shared object file"), std::string::npos) << r.err;
+  EXPECT_TRUE(says_not_found(loader_message(r.err), name)) << r.err;
 }
 
 TEST(CliStartUp, UnloadableLibraryShowsBothCausesNumbered) {
-  const std::string path = "/nonexistent/libVantrel64.so";
-  const std::string dl = path + ": cannot open shared object file: No such file or directory";
-  auto r = run_vantrel({"--library", path, "idn"}, {{"VANTREL_LIBRARY", LOADER_TEST_LACKING_LIBRARY}});
+  const std::string path = target().windows() ? "C:\\nonexistent\\Vantrel64.dll" : "/nonexistent/libVantrel64.so";
+  auto r = run_vantrel({"--library", path, "idn"}, {{"VANTREL_LIBRARY", target().lacking_library}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
+  const std::string loader = loader_message(r.err);
+  EXPECT_TRUE(says_not_found(loader, path)) << r.err;
   EXPECT_EQ(r.err, "Error: could not load the Vantrel client library\n\nCaused by:\n"
-                   "    0: could not load the Vantrel client library from " + path + ": " + dl + "\n"
-                   "    1: " + dl + "\n");
+                   "    0: could not load the Vantrel client library from " + path + ": " + loader + "\n"
+                   "    1: " + loader + "\n");
+}
+
+// Check that a library path in scripts that no one code page holds reaches the loader and
+// the message whole, given by --library or by VANTREL_LIBRARY.
+TEST(CliStartUp, LibraryPathsInAnyScriptShowAsGiven) {
+  const std::string folder = "Gr\u00FC\u00DFe-\u03A9\u03BC\u03AD\u03B3\u03B1-\u65E5\u672C-\U0001F600";
+  const std::string path = target().windows() ? "C:\\nonexistent\\" + folder + "\\Vantrel64.dll"
+                                              : "/nonexistent/" + folder + "/libVantrel64.so";
+  // A copy that finds no library by the default name, which would be tried after the variable's.
+  IsolatedVantrel isolated;
+  ProcessOptions by_option, by_variable;
+  by_option.env = {{"VANTREL_LIBRARY", std::nullopt}};
+  by_variable.env = {{"VANTREL_LIBRARY", path}, {"LD_LIBRARY_PATH", std::nullopt}};
+  const ProcessResult runs[] = {
+      run_on_target(isolated.path(), {"--library", path, "idn"}, by_option),
+      run_on_target(isolated.path(), {"idn"}, by_variable),
+  };
+  for (const ProcessResult& r : runs) {
+    EXPECT_EQ(r.status, 1);
+    const std::string loader = loader_message(r.err);
+    EXPECT_TRUE(says_not_found(loader, path)) << r.err;
+    EXPECT_TRUE(r.err.starts_with("Error: could not load the Vantrel client library\n\nCaused by:\n"
+                                  "    0: could not load the Vantrel client library from " + path + ": " + loader + "\n"))
+        << r.err;
+  }
+}
+
+// What a terminal shows of `output`: without its control sequences (a console of wine's draws
+// with them), carriage returns and blanks (which it may draw as cursor moves).
+std::string shown(const std::string& output) {
+  std::string text;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+      for (i += 2; i < output.size() && !(output[i] >= '@' && output[i] <= '~'); ++i) {
+      }
+    } else if (output[i] != '\r' && output[i] != ' ') {
+      text += output[i];
+    }
+  }
+  return text;
+}
+
+// Check that text in other scripts than Latin shows on a terminal as it was written (on
+// Windows a console, whose code page would otherwise turn UTF-8 into other characters).
+TEST(CliConsole, TextShowsOnATerminalAsWritten) {
+  ProcessOptions options;
+  options.terminal = true;
+  const auto r = run_on_target(target().vantrel, {"--app-type", "\u03A9\u00B5", "idn"}, options);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(shown(r.out).find("--app-type:\u03A9\u00B5notin{alder,"), std::string::npos) << r.out;
 }
 
 // A simulated application for one test, and vantrel runs pointed at it.
@@ -189,11 +290,23 @@ TEST_F(CliAgainstSim, ReplyThatIsNotUtf8ShowsTheDecodingError) {
 
 TEST_F(CliAgainstSim, OutputThatCannotBeWrittenIsAFailure) {
   ProcessOptions options;
-  options.env = {{"ZELKOR_SIM_SOCKET", cli_->sim().socket_path().string()}, {"VANTREL_LIBRARY", std::nullopt}};
+  options.env = {{"ZELKOR_SIM_SOCKET", cli_->sim().address()}, {"VANTREL_LIBRARY", std::nullopt}};
   options.output_file = "/dev/full";
-  auto r = run_process({VANTREL_PATH, "idn"}, options);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: could not write to standard output\n\nCaused by:\n    No space left on device\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"idn"}, "Error: could not write to standard output\n\nCaused by:\n    No space left on device\n"},
+      {{"--json", "idn"},
+       R"({"message":"could not write to standard output","kind":"output_unwritable","retryable":false,)"
+       R"("reason":"No space left on device"})"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = run_on_target(target().vantrel, c.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(CliStartUpNoSim, ApplicationNotRunning) {

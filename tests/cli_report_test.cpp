@@ -3,12 +3,14 @@
 // flags of export-report, and the refusals, with exact output and exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -116,11 +118,29 @@ TEST_F(CliReport, TransactionsFilters) {
       {{"transactions", "--filter", "Data="},
        {0, i2c_page({0, 1, 2, 3, 4, 5, 6, 7, 8}), "# rows 0-8 of 9 matched (9 scanned)" + la_report}},
       {{"transactions", "--filter", "=ack"}, {0, i2c_header + "\n", "# no rows matched of 9 scanned" + la_report}},
+      {{"transactions", "--filter", "Data=\u00C4\u00D6"}, {0, i2c_header + "\n", "# no rows matched of 9 scanned" + la_report}},
       {{"transactions", "--filter", "ACK=ACK=x"}, {0, i2c_header + "\n", "# no rows matched of 9 scanned" + la_report}},
       {{"transactions", "--filter", "stopped", "--transactions-only"},
        {0, i2c_header + "\n", "# no rows matched of 9 scanned" + la_report}},
       {{"transactions", "--filter", "Addr=50h"},
        {1, "", "Error: no column named Addr; the report has Timestamp, Address, R/W, Data, ACK\n"}},
+  });
+}
+
+// Check the counts of summarize over the I2C sample, filtered and not.
+TEST_F(CliReport, Summarize) {
+  expect({
+      {{"open", i2c_capture}, quiet},
+      {{"summarize", "--by", "address", "--top", "2"},
+       {0, "column\tvalue\trows\naddress\t50h\t3\naddress\t3Ch\t2\n",
+        "# 9 rows" + la_report.substr(0, la_report.size() - 1) +
+            ", 10000 ns to 444375 ns; address: 4 rows hold 3 other values\n"}},
+      {{"summarize", "--filter", "R/W=read", "--by", "ACK"},
+       {0, "column\tvalue\trows\nACK\tACK\t3\n",
+        "# 3 of 9 rows matched" + la_report.substr(0, la_report.size() - 1) + ", 88125 ns to 444375 ns\n"}},
+      {{"summarize", "--by", "Addr"},
+       {1, "", "Error: no column named Addr; the report has Timestamp, Address, R/W, Data, ACK\n"}},
+      {{"summarize", "--top", "0"}, {1, "", "Error: invalid top: 0 is not from 1 to 100\n"}},
   });
 }
 
@@ -196,23 +216,78 @@ TEST_F(CliReport, TransactionsFromAnExportWithAByteOrderMark) {
   });
 }
 
-// Check that a filtered query refuses a report too large to read whole,
-// while the exerciser report of the same size still pages.
+// Check that queries that read the whole report read one past the limit
+// they once had, while the exerciser report of the same size still pages by
+// range.
 TEST_F(CliReport, TransactionsOnALargeReport) {
   const std::string large = path("large.zcap");
   std::ofstream(large) << "zcap 1\ngenerate exerciser transactions=200001\n";
-  const Expected too_large{
-      1, "",
-      "Error: the report holds 200001 rows, more than the 200000 that can be read in one go; narrow the capture\n"};
-  expect({
-      {{"--timeout", "120", "open", large}, quiet},
-      {{"transactions", "--filter", "x"}, too_large},
-      {{"transactions", "--transactions-only"}, too_large},
-  });
-  auto r = run({"transactions", "--offset", "200000"});
+  const auto page_lines = [](const ProcessResult& r) { return std::count(r.out.begin(), r.out.end(), '\n'); };
+  expect({{{"--timeout", "120", "open", large}, quiet}});
+  auto r = run({"transactions", "--filter", "status=nak", "--limit", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  EXPECT_EQ(page_lines(r), 3) << r.out;
+  EXPECT_TRUE(r.err.starts_with("# rows 0-1 of ")) << r.err;
+  EXPECT_TRUE(r.err.ends_with(" matched (200001 scanned) from the exerciser report\n")) << r.err;
+  r = run({"transactions", "--transactions-only", "--offset", "200000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(page_lines(r), 2) << r.out;
+  EXPECT_EQ(r.err, "# rows 200000-200000 of 200001 matched (200001 scanned) from the exerciser report\n");
+  r = run({"transactions", "--offset", "200000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(page_lines(r), 2) << r.out;
   EXPECT_EQ(r.err, "# rows 200000-200000 of 200001 from the exerciser report\n");
+}
+
+// The cells of an export's data line as TSV, split by hand.
+std::string tsv_of(std::string line) {
+  if (line.ends_with('\r')) line.pop_back();
+  std::string out;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t close = line.find("\",", at + 2);
+    const std::size_t end = close == std::string::npos ? line.size() - 1 : close;
+    out += (at == 0 ? "" : "\t") + line.substr(at + 2, end - at - 2);
+    at = end + 2;
+  }
+  return out;
+}
+
+// Check that a report of a million rows is read whole: a filter counts its
+// matches across all of it, and a page at its end is its last rows, as the
+// application's own export of it has them.
+TEST_F(CliReport, TransactionsOfAMillionRows) {
+  const std::string capture = path("million.zcap");
+  std::ofstream(capture) << "zcap 1\ngenerate uart transactions=999999\n";
+  expect({
+      {{"--timeout", "120", "open", capture}, quiet},
+      {{"export-report", path("million.csv")},
+       {0, "", "# wrote 1000000 rows of the logic analyzer report to " + target_path(path("million.csv")) + "\n"}},
+  });
+  // The application's own export, once whole: what the query must agree with.
+  std::string text;
+  for (int attempt = 0; attempt < 600 && std::count(text.begin(), text.end(), '\n') < 1000001; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(path("million.csv"), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> matches, last_rows;
+  for (std::size_t at = text.find('\n') + 1; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (line.find(",=\"5Eh\"") != std::string_view::npos) matches.push_back(tsv_of(std::string(line)));
+    if (end + 1 >= text.size() - 80) last_rows.push_back(tsv_of(std::string(line)));
+    at = end + 1;
+  }
+  ASSERT_GT(matches.size(), 1000u);
+  ASSERT_GE(last_rows.size(), 2u);
+  const std::string header = "Timestamp\tData\n";
+  expect({
+      {{"transactions", "--filter", "data=5eh", "--limit", "3"},
+       {0, header + lines({matches[0], matches[1], matches[2]}),
+        "# rows 0-2 of " + std::to_string(matches.size()) + " matched (1000000 scanned)" + la_report}},
+      {{"transactions", "--offset", "999998"},
+       {0, header + lines({last_rows.end()[-2], last_rows.end()[-1]}), "# rows 999998-999999 of 1000000" + la_report}},
+  });
 }
 
 // Check the layout flags of a logic analyzer export, in the file written.
@@ -232,9 +307,60 @@ TEST_F(CliReport, ExportReportLayoutFlags) {
   for (const auto& c : cases) {
     std::vector<std::string> args{"export-report", path(c.name)};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
-    expect({{args, {0, "", "# wrote 9 rows of the logic analyzer report to " + path(c.name) + "\n"}}});
+    expect({{args, {0, "", "# wrote 9 rows of the logic analyzer report to " + target_path(path(c.name)) + "\n"}}});
     const std::string text = written(path(c.name), 2);
     EXPECT_EQ(text.substr(0, c.first_lines.size()), c.first_lines) << c.name;
+  }
+}
+
+// The lines as a terminal shows them, each ended by "\r\n".
+std::string on_terminal(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// Check that on a terminal a query shows that it waits for the application's
+// file, and an export that it waits for the application to take it, each on
+// a status line cleared before the lines; on pipes nothing of it shows (the
+// tests above).
+TEST_F(CliReport, WaitsShowOnATerminal) {
+  if (target().windows()) GTEST_SKIP() << "wine's console redraws a pseudo-terminal's screen in its own way";
+  expect({{{"open", i2c_capture}, quiet}});
+  const std::string csv = path("shown.csv");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> status;  // the beginnings of the status lines, in turn
+    std::string lines;
+  } cases[] = {
+      {{"transactions", "--limit", "2"},
+       {"# waiting for the application's export of the report", "# waiting for the application's export: 0."},
+       i2c_page({0, 1}) + "# rows 0-1 of 9" + la_report},
+      {{"export-report", csv},
+       {"# waiting for the application to accept the export"},
+       "# wrote 9 rows of the logic analyzer report to " + target_path(csv) + "\n"},
+  };
+  ProcessOptions options;
+  options.terminal = true;
+  options.env = {{"VANTREL_LIBRARY", target().sim_library},
+                 {"ZELKOR_SIM_SOCKET", cli_->sim().address()},
+                 {"TMPDIR", temp_dir().string()}};
+  for (const auto& c : cases) {
+    const auto r = run_on_target(target().vantrel, c.args, options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(r.out.ends_with(on_terminal(c.lines))) << r.out;
+    const std::string status = r.out.substr(0, r.out.size() - on_terminal(c.lines).size());
+    std::size_t at = 0;
+    for (const std::string& line : c.status) {
+      at = status.find("\r" + line, at);
+      ASSERT_NE(at, std::string::npos) << line << " in " << status;
+    }
+    // Cleared: blanks over the last one, and back to the line's start.
+    const std::size_t last = status.rfind('\r', status.size() - 2);
+    ASSERT_NE(last, std::string::npos) << status;
+    EXPECT_EQ(status.substr(last + 1, status.size() - last - 2), std::string(status.size() - last - 2, ' '))
+        << status;
+    EXPECT_TRUE(status.ends_with("\r")) << status;
   }
 }
 
@@ -253,7 +379,7 @@ TEST_F(CliReport, ExportReportRefusals) {
       {{"export-report", path("report")},
        {1, "", "Error: the report path must name a file with an extension, such as .csv\n"}},
       {{"export-report", path("r.csv"), "--source", "la"}, {1, "", "Error: command needs the LA page to be open first\n"}},
-      {{"export-report", path("r.csv")}, {0, "", "# wrote 20 rows of the exerciser report to " + path("r.csv") + "\n"}},
+      {{"export-report", path("r.csv")}, {0, "", "# wrote 20 rows of the exerciser report to " + target_path(path("r.csv")) + "\n"}},
       {{"close", "--all"}, quiet},
       {{"open", empty}, quiet},
       {{"export-report", "no extension"}, {1, "", "Error: the Exerciser report has no rows, so there is nothing to export\n"}},

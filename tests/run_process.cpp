@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,15 +49,32 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const Pro
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
 
+  // The terminal's side that the parent reads takes the place of the output pipe's; the
+  // parent lets its own copy of the child's side go once the child has it, so that reading
+  // ends when the child's do.
+  int terminal = -1;
+  if (options.terminal) {
+    const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) throw std::runtime_error("posix_openpt");
+    terminal = open(ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) throw std::runtime_error("cannot open the terminal");
+    close(out[0]);
+    out[0] = controller;
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  if (options.output_file) {
+  if (options.terminal) {
+    posix_spawn_file_actions_adddup2(&actions, terminal, 1);
+    posix_spawn_file_actions_adddup2(&actions, terminal, 2);
+  } else if (options.output_file) {
     posix_spawn_file_actions_addopen(&actions, 1, options.output_file->c_str(), O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   } else {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   }
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   if (options.working_directory) posix_spawn_file_actions_addchdir_np(&actions, options.working_directory->c_str());
 
   std::vector<std::string> args = argv;
@@ -66,6 +84,7 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const Pro
   pid_t pid = 0;
   int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (terminal >= 0) close(terminal);
   close(in[0]);
   close(out[1]);
   close(err[1]);

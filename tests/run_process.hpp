@@ -26,6 +26,9 @@ struct ProcessOptions {
   std::optional<std::string> output_file;
   // When given, the child starts in this directory.
   std::optional<std::string> working_directory;
+  // Standard output and error on a terminal (a new pseudo-terminal) instead of pipes; what
+  // it shows is collected in `out`.
+  bool terminal = false;
 };
 
 /// A child started and not yet waited for, so that a test can act on it

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <thread>
 
-#include <signal.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,13 +29,14 @@ int status_of(int wait_status) {
 }  // namespace
 
 SimProcess::SimProcess(int pid, std::filesystem::path directory)
-    : pid_(pid), directory_(std::move(directory)), socket_path_(directory_ / "sim.sock") {}
+    : pid_(pid), directory_(std::move(directory)), socket_path_(directory_ / "sim.sock"), address_(socket_path_.string()) {}
 
 SimProcess::SimProcess(SimProcess&& other) noexcept
     : pid_(other.pid_),
       exit_status_(other.exit_status_),
       directory_(std::move(other.directory_)),
-      socket_path_(std::move(other.socket_path_)) {
+      socket_path_(std::move(other.socket_path_)),
+      address_(std::move(other.address_)) {
   other.pid_ = -1;
   other.directory_.clear();
 }
@@ -45,14 +48,18 @@ SimProcess::~SimProcess() {
 }
 
 std::expected<SimProcess, std::string> SimProcess::start(const std::vector<std::string>& arguments) {
-  return launch(std::nullopt, arguments);
+  return launch(std::nullopt, Listener::Socket, arguments);
 }
 
 std::expected<SimProcess, std::string> SimProcess::start_as(unsigned user, const std::vector<std::string>& arguments) {
-  return launch(user, arguments);
+  return launch(user, Listener::Socket, arguments);
 }
 
-std::expected<SimProcess, std::string> SimProcess::launch(std::optional<unsigned> user,
+std::expected<SimProcess, std::string> SimProcess::start_tcp(const std::vector<std::string>& arguments) {
+  return launch(std::nullopt, Listener::Tcp, arguments);
+}
+
+std::expected<SimProcess, std::string> SimProcess::launch(std::optional<unsigned> user, Listener listener,
                                                           const std::vector<std::string>& arguments) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelkor-sim-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -65,16 +72,27 @@ std::expected<SimProcess, std::string> SimProcess::launch(std::optional<unsigned
     return std::unexpected(what + ": " + std::strerror(error));
   };
   if (user && ::chown(directory.c_str(), *user, *user) != 0) return fail("cannot give " + pattern + " away", errno);
-  const std::string socket = (directory / "sim.sock").string();
-  std::vector<std::string> argv_text{ZELKOR_SIM_PATH, "--socket", socket};
+  std::vector<std::string> argv_text{ZELKOR_SIM_PATH};
+  if (listener == Listener::Tcp) {
+    argv_text.insert(argv_text.end(), {"--tcp-port", "0"});
+  } else {
+    argv_text.insert(argv_text.end(), {"--socket", (directory / "sim.sock").string()});
+  }
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& text : argv_text) argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  // The TCP address comes on standard output, the one line written there.
+  int output[2] = {-1, -1};
+  if (listener == Listener::Tcp && ::pipe2(output, O_CLOEXEC) != 0) return fail("cannot create a pipe", errno);
   pid_t pid = 0;
   if (!user) {
-    const int spawned = ::posix_spawn(&pid, ZELKOR_SIM_PATH, nullptr, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output[1] >= 0) posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    const int spawned = ::posix_spawn(&pid, ZELKOR_SIM_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return fail("cannot start " ZELKOR_SIM_PATH, spawned);
   } else {
     // posix_spawn cannot change the user; between fork and exec only async-signal-safe calls.
@@ -87,20 +105,39 @@ std::expected<SimProcess, std::string> SimProcess::launch(std::optional<unsigned
       ::_exit(127);
     }
   }
+  if (output[1] >= 0) ::close(output[1]);
   SimProcess process(pid, directory);
+  auto serving = process.wait_until_serving(output[0]);
+  if (output[0] >= 0) ::close(output[0]);
+  if (!serving) return std::unexpected(serving.error());
+  return process;
+}
+
+std::expected<void, std::string> SimProcess::wait_until_serving(int output) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!std::filesystem::exists(process.socket_path_)) {
+  std::string printed;
+  for (;;) {
+    if (output < 0 ? std::filesystem::exists(socket_path_) : printed.ends_with('\n')) break;
     int wait_status = 0;
-    if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
-      process.pid_ = -1;
-      process.exit_status_ = status_of(wait_status);
-      return std::unexpected("zelkor-sim exited with status " + std::to_string(process.exit_status_) +
-                             " before it served");
+    if (::waitpid(pid_, &wait_status, WNOHANG) == pid_) {
+      pid_ = -1;
+      exit_status_ = status_of(wait_status);
+      return std::unexpected("zelkor-sim exited with status " + std::to_string(exit_status_) + " before it served");
     }
     if (std::chrono::steady_clock::now() > deadline) return std::unexpected("zelkor-sim did not come up within 20 s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (output < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    pollfd readable{output, POLLIN, 0};
+    if (::poll(&readable, 1, 2) > 0) {
+      char buffer[256];
+      const ssize_t got = ::read(output, buffer, sizeof buffer);
+      if (got > 0) printed.append(buffer, static_cast<std::size_t>(got));
+    }
   }
-  return process;
+  if (output >= 0) address_ = printed.substr(0, printed.size() - 1);
+  return {};
 }
 
 int SimProcess::stop() {

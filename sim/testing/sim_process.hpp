@@ -1,5 +1,5 @@
 // Runs zelkor-sim as a child process for a test: on a socket in a fresh private
-// directory, stopped and cleaned away again when the object goes.
+// directory (or on a loopback TCP port), stopped and cleaned away again when the object goes.
 #pragma once
 
 #include <expected>
@@ -20,6 +20,10 @@ class SimProcess {
   /// the directory is given to that user.
   static std::expected<SimProcess, std::string> start_as(unsigned user, const std::vector<std::string>& arguments = {});
 
+  /// Starts it listening on a free TCP port of 127.0.0.1 (--tcp-port 0) instead, and returns
+  /// once it has printed its address.
+  static std::expected<SimProcess, std::string> start_tcp(const std::vector<std::string>& arguments = {});
+
   SimProcess(SimProcess&& other) noexcept;
   SimProcess& operator=(SimProcess&&) = delete;
   SimProcess(const SimProcess&) = delete;
@@ -27,8 +31,11 @@ class SimProcess {
   /// Stops the process and removes its directory with everything in it.
   ~SimProcess();
 
-  /// For ZELKOR_SIM_SOCKET of the clients a test runs.
+  /// The socket it listens on, unless it was started on TCP.
   const std::filesystem::path& socket_path() const { return socket_path_; }
+  /// For ZELKOR_SIM_SOCKET of the clients a test runs: the socket path, or the TCP address
+  /// with its secret.
+  const std::string& address() const { return address_; }
   /// A private scratch directory (it also holds the socket), removed with the process.
   const std::filesystem::path& directory() const { return directory_; }
 
@@ -37,14 +44,19 @@ class SimProcess {
   int stop();
 
  private:
+  enum class Listener { Socket, Tcp };
   SimProcess(int pid, std::filesystem::path directory);
-  static std::expected<SimProcess, std::string> launch(std::optional<unsigned> user,
+  static std::expected<SimProcess, std::string> launch(std::optional<unsigned> user, Listener listener,
                                                        const std::vector<std::string>& arguments);
+  /// Waits for the socket, or for the line with the TCP address on `output`; the error says why
+  /// it did not come up.
+  std::expected<void, std::string> wait_until_serving(int output);
 
   int pid_ = -1;
   int exit_status_ = -1;
   std::filesystem::path directory_;
   std::filesystem::path socket_path_;
+  std::string address_;
 };
 
 }  // namespace zelkor_sim

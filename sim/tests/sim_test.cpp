@@ -1,9 +1,9 @@
 // End-to-end tests of zelkor-sim: the real process, driven through libVantrel64.so as the
 // programs drive it (and, where a second client is needed, over the raw socket).
+#include "address.hpp"
 #include "application.hpp"
-#include "server.hpp"
 #include "sim_process.hpp"
-#include "socket.hpp"
+#include "socket_posix.hpp"
 #include "vantrel_client.hpp"
 #include "wire.hpp"
 
@@ -68,7 +68,7 @@ struct RawClient {
     auto connected = connect_to(path);
     if (!connected) return std::nullopt;
     RawClient client{std::move(*connected), {}};
-    client.send(Hello{wire_version, 0, HelloPurpose::Open});
+    client.send(Hello{wire_version, 0, HelloPurpose::Open, ""});
     const auto greeting = client.next();
     if (!greeting || std::get<HelloReply>(*greeting).status != 0) return std::nullopt;
     return client;
@@ -87,14 +87,15 @@ struct RawClient {
 
 class SimTest : public ::testing::Test {
  protected:
-  // Starts a simulated application with `arguments` and points the library at it.
-  void launch(const std::vector<std::string>& arguments = {}) {
+  // Starts a simulated application with `arguments` (on a socket, or on TCP) and points the
+  // library at it.
+  void launch(const std::vector<std::string>& arguments = {}, bool tcp = false) {
     client.reset();
     sim.reset();
-    auto process = SimProcess::start(arguments);
+    auto process = tcp ? SimProcess::start_tcp(arguments) : SimProcess::start(arguments);
     ASSERT_TRUE(process) << process.error();
     sim.emplace(std::move(*process));
-    ::setenv("ZELKOR_SIM_SOCKET", sim->socket_path().c_str(), 1);
+    ::setenv("ZELKOR_SIM_SOCKET", sim->address().c_str(), 1);
     auto loaded = VantrelClient::load();
     ASSERT_TRUE(loaded) << loaded.error();
     client.emplace(std::move(*loaded));
@@ -551,6 +552,54 @@ TEST_F(SimTest, ServesUntilTerminatedAndCleansUp) {
   EXPECT_EQ(send("*IDN?"), ok(std::string(identity))) << "the first one still serves";
   EXPECT_EQ(sim->stop(), 0);
   EXPECT_FALSE(std::filesystem::exists(sim->socket_path()));
+}
+
+// Check that over TCP the application prints its loopback address with a fresh secret, and
+// serves only the clients that bring that secret.
+TEST_F(SimTest, OverTcpServesOnlyClientsWithTheSecret) {
+  ASSERT_NO_FATAL_FAILURE(launch({}, true));
+  const auto address = parse_address(sim->address());
+  ASSERT_TRUE(address) << address.error();
+  const auto* tcp = std::get_if<TcpAddress>(&*address);
+  ASSERT_NE(tcp, nullptr) << sim->address();
+  EXPECT_EQ(tcp->host, "127.0.0.1");
+  EXPECT_EQ(tcp->secret.size(), 32u) << tcp->secret;
+  ASSERT_EQ(client->connect(), 0);
+  EXPECT_EQ(send("*IDN?"), ok(std::string(identity)));
+  client->close_rm();
+
+  std::string near = tcp->secret;
+  near.back() = near.back() == '0' ? '1' : '0';
+  for (const std::string& secret : {std::string(), tcp->secret.substr(1), near}) {
+    ::setenv("ZELKOR_SIM_SOCKET", address_text({tcp->host, tcp->port, secret}).c_str(), 1);
+    EXPECT_EQ(client->connect(), 3) << secret;
+  }
+  ::setenv("ZELKOR_SIM_SOCKET", address_text({tcp->host, 1, tcp->secret}).c_str(), 1);
+  EXPECT_EQ(client->connect(), 2) << "nothing listens on port 1";
+}
+
+// Check that with a wine prefix the drive paths of Windows programs land in the prefix's
+// drives, C: in drive_c and Z: at the root, for captures, exports and images alike.
+TEST_F(SimTest, DrivePathsOfWindowsProgramsUnderWine) {
+  const std::filesystem::path prefix =
+      std::filesystem::temp_directory_path() / ("zelkor-sim-prefix-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::filesystem::create_directories(prefix / "drive_c" / "caps");
+  std::filesystem::create_directories(prefix / "drive_c" / "shots");
+  std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+  std::filesystem::create_directory_symlink("/", prefix / "dosdevices" / "z:");
+  std::filesystem::copy_file(captures + "/i2c.zcap", prefix / "drive_c" / "caps" / "i2c.zcap");
+  ASSERT_NO_FATAL_FAILURE(start({"--wine-prefix", prefix.string()}));
+  std::string report = "Z:" + (sim->directory() / "report.csv").string();
+  std::replace(report.begin(), report.end(), '/', '\\');
+  run_script({
+      {"*FILE:LOAD \"C:\\caps\\i2c.zcap\"", ok()},
+      {"*LA:DECODEREPORT:SAVE \"" + report + "\"", ok()},
+      {"*FILE:SAVEIMAGE \"c:/shots/i2c.png\" -WAVEAREA", ok()},
+  });
+  EXPECT_TRUE(eventually([&] { return lines_of(read_file(sim->directory() / "report.csv")).size() == 10; }));
+  EXPECT_TRUE(std::filesystem::is_regular_file(prefix / "drive_c" / "shots" / "i2c.png"));
+  std::filesystem::remove_all(prefix);
 }
 
 }  // namespace

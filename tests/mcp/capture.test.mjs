@@ -69,13 +69,15 @@ test('a capture opened, started, watched, stopped, waited for and closed', async
   assert.ok(settled.polls >= 2, `polls ${settled.polls}`);
   assert.ok(settled.waited_seconds > 0.2 && settled.waited_seconds < 30, `waited ${settled.waited_seconds}`);
 
-  // Seconds waited against the 30-second default, and the phase. The SDK
-  // drops a notification that arrives together with the response, so the
-  // exact count is checked on the wire below.
-  assert.ok(progress.length >= settled.polls - 1 && progress.length <= settled.polls, JSON.stringify(progress));
+  // Seconds waited against the 30-second default, and the phase with the
+  // capture's percentage. The SDK drops the notifications that arrive together
+  // with the response (the last poll's and the one at the total), so the exact
+  // count is checked on the wire below.
+  assert.ok(progress.length >= settled.polls - 1 && progress.length <= settled.polls + 1, JSON.stringify(progress));
   for (const [i, p] of progress.entries()) {
     assert.equal(p.total, 30);
-    assert.ok(phases.includes(p.message), p.message);
+    const [, phase] = p.message.match(/^(.*) \d+(\.\d+)?%$/) ?? [];
+    assert.ok(phases.includes(phase), p.message);
     if (i > 0) assert.ok(p.progress > progress[i - 1].progress, JSON.stringify(progress));
   }
 
@@ -116,7 +118,58 @@ test('page limit and precondition failures carry their kind and remedy', async (
   await call('close_capture', { scope: 'all' });
 });
 
-test('a wait with a progress token sends one notification per poll, all before its result', async () => {
+test('a cancelled wait ends at its next poll and frees the engine for the next call at once', async () => {
+  await call('open_capture', { path: path.join(programs.captures, 'i2c.zcap') });
+  await call('start_capture', {});
+  const cancel = new AbortController();
+  let polled;
+  const firstPoll = new Promise((resolve) => (polled = resolve));
+  const messages = [];
+  const waiting = mcp.client.callTool({ name: 'wait_for_capture', arguments: { timeout_seconds: 20 } }, undefined, {
+    signal: cancel.signal,
+    onprogress: (progress) => {
+      messages.push(progress.message);
+      polled();
+    },
+  });
+  await firstPoll;
+  cancel.abort();
+  await assert.rejects(waiting, /AbortError/);
+  assert.match(messages[0], /^Wait For Trigger \d+(\.\d+)?%$/);
+  // The 20 s wait would hold the engine for all of that time; the limit is
+  // only there so that the test fails rather than waits for it.
+  const status = await call('capture_status', {}, { timeout: 5000 });
+  assert.equal(status.ready, false);
+  await call('stop_capture', {});
+  await call('close_capture', { scope: 'all' });
+});
+
+test('with --tool-errors result a failure is a tool result that shows its kind to the model', async () => {
+  const capture = path.join(programs.captures, 'spi.zcap');
+  const results = await connect(sim, ['--tool-errors', 'result']);
+  try {
+    await call('close_capture', { scope: 'all' });
+    for (let i = 0; i < 4; ++i) await call('open_capture', { path: capture });
+    const failed = await results.client.callTool({ name: 'open_capture', arguments: { path: capture } });
+    assert.deepEqual(failed, {
+      content: [
+        {
+          type: 'text',
+          text:
+            'the application is holding its maximum number of pages; close one first\n' +
+            'call close_capture, then retry\n' +
+            '{"kind":"page_limit_reached","retryable":false,"remedy":"call close_capture, then retry"}',
+        },
+      ],
+      isError: true,
+    });
+  } finally {
+    await results.close();
+    await call('close_capture', { scope: 'all' });
+  }
+});
+
+test('a wait with a progress token sends one notification per poll and one at the total, all before its result', async () => {
   const server = spawnServer(sim);
   server.send(initialize);
   await server.reply((m) => m.id === 0);
@@ -138,12 +191,14 @@ test('a wait with a progress token sends one notification per poll, all before i
     .slice(0, server.lines.indexOf(reply))
     .filter((m) => m.method === 'notifications/progress')
     .map((m) => m.params);
-  assert.equal(progress.length, reply.result.structuredContent.polls, JSON.stringify(progress));
+  // One a poll, then the last at the total once the wait is over.
+  assert.equal(progress.length, reply.result.structuredContent.polls + 1, JSON.stringify(progress));
   for (const p of progress) {
     assert.equal(p.progressToken, 'wait-1');
     assert.equal(p.total, 30);
   }
-  assert.equal(progress.at(-1).message, 'Analysis Finished');
+  const percent = reply.result.structuredContent.progress_percent;
+  assert.deepEqual(progress.at(-1), { progressToken: 'wait-1', progress: 30, total: 30, message: `Analysis Finished ${percent}%` });
   assert.equal(server.lines.slice(server.lines.indexOf(reply)).some((m) => m.method === 'notifications/progress'), false);
 
   // A longer wait than the server allows is waited for 600 seconds at most;
@@ -153,7 +208,7 @@ test('a wait with a progress token sends one notification per poll, all before i
   const cappedTotals = server.lines
     .filter((m) => m.method === 'notifications/progress' && m.params.progressToken === 'wait-2')
     .map((m) => m.params.total);
-  assert.deepEqual(cappedTotals, [600]);
+  assert.deepEqual(cappedTotals, [600, 600]);
 
   // A wait that runs out: the last look comes after the timeout, yet the
   // progress climbs to the total and no further.

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { callError, connect, initialize, programs, simDirectory, spawnServer, startSim } from './harness.mjs';
+import { callError, connect, initialize, programs, simDirectory, spawnServer, startSim, windows } from './harness.mjs';
 
 const identity = { devices: ['Zelkor,LA-Sim,SIM0001,1.0'] };
 
@@ -17,7 +17,7 @@ async function devices(client) {
 test('a missing library fails the call, refusals never reach it, and it loads once it is there', async () => {
   const sim = await startSim();
   const directory = mkdtempSync(path.join(tmpdir(), 'vantrel-mcp-library-'));
-  const library = path.join(directory, 'libVantrel64.so');
+  const library = path.join(directory, path.basename(programs.library));
   const mcp = await connect(sim, ['--library', library]);
   try {
     // Refused before anything runs, so the missing library is never noticed.
@@ -37,9 +37,16 @@ test('a missing library fails the call, refusals never reach it, and it loads on
       data: undefined,
     });
 
-    assert.deepEqual(await callError(mcp.client, 'list_devices', {}), {
+    const unloaded = await callError(mcp.client, 'list_devices', {});
+    // dlerror()'s message; on Windows the system's for ERROR_MOD_NOT_FOUND, whose words differ
+    // between Windows and wine, with the code.
+    const reason = windows
+      ? unloaded.message.slice(`could not load the Vantrel client library from ${library}: `.length)
+      : `${library}: cannot open shared object file: No such file or directory`;
+    if (windows) assert.match(reason, / \(error 126\)$/);
+    assert.deepEqual(unloaded, {
       code: -32603,
-      message: `could not load the Vantrel client library from ${library}: ${library}: cannot open shared object file: No such file or directory`,
+      message: `could not load the Vantrel client library from ${library}: ${reason}`,
       data: { kind: 'library_unavailable', retryable: false },
     });
     copyFileSync(programs.library, library);
@@ -51,18 +58,26 @@ test('a missing library fails the call, refusals never reach it, and it loads on
   }
 });
 
-test('a dropped connection fails one call and the next one reconnects', async () => {
+test('a dropped connection fails one call, retryable when the tool is safe to repeat, and the next one reconnects', async () => {
   const sim = await startSim();
   const mcp = await connect(sim);
+  const reason =
+    'the connection dropped while this command was under way, so the application may have run it; check the current state before sending it again';
   try {
     assert.deepEqual(await devices(mcp.client), identity);
-    await sim.raw('*SIM:FAULT DROP');
-    assert.deepEqual(await callError(mcp.client, 'list_devices', {}), {
-      code: -32603,
-      message: 'command failed: ConnectionNotValid',
-      data: { kind: 'command_failed', retryable: false, status_code: 4 },
-    });
-    assert.deepEqual(await devices(mcp.client), identity);
+    for (const [tool, data] of [
+      ['list_devices', { retryable: true }],
+      ['capture_status', { retryable: true }],
+      ['start_capture', { retryable: false, reason }],
+    ]) {
+      await sim.raw('*SIM:FAULT DROP');
+      assert.deepEqual(await callError(mcp.client, tool, {}), {
+        code: -32603,
+        message: 'command failed: ConnectionNotValid',
+        data: { kind: 'command_failed', status_code: 4, ...data },
+      }, tool);
+      assert.deepEqual(await devices(mcp.client), identity);
+    }
   } finally {
     await mcp.close();
     await sim.stop();
@@ -70,7 +85,7 @@ test('a dropped connection fails one call and the next one reconnects', async ()
 });
 
 test('an application that is not running fails every call at connect time; the first call after it started runs', async () => {
-  const place = simDirectory();
+  const place = await simDirectory();
   const mcp = await connect({ env: { ...process.env, ZELKOR_SIM_SOCKET: place.socket } });
   let sim;
   try {

@@ -1,9 +1,24 @@
-// The tool catalogue as a client must see it, in its order: names,
-// descriptions and schemas.
+// The tool catalogue as a client must see it, in its order: names, titles,
+// annotations, descriptions and schemas.
 const draft = 'https://json-schema.org/draft/2020-12/schema';
 const noParams = { type: 'object', properties: {} };
 const uint = { type: 'integer', format: 'uint', minimum: 0 };
 const nth = { type: 'integer', format: 'uint32', minimum: 1, default: 1 };
+// The filter the two report-reading tools take.
+const filterParam = {
+  type: 'object',
+  description: 'One condition a row must meet.',
+  properties: {
+    column: {
+      type: ['string', 'null'],
+      description: 'Header name to search within. Omit to search every column.',
+      default: null,
+    },
+    contains: { type: 'string', description: 'Case-insensitive substring the column must contain.' },
+  },
+  required: ['contains'],
+};
+
 const reportSource = {
   oneOf: [
     { type: 'string', const: 'exerciser', description: 'The Exerciser report, `*PX:REPORT:*`.' },
@@ -248,19 +263,7 @@ export const expectedTools = {
       },
       required: [],
       $defs: {
-        FilterParam: {
-          type: 'object',
-          description: 'One condition a row must meet.',
-          properties: {
-            column: {
-              type: ['string', 'null'],
-              description: 'Header name to search within. Omit to search every column.',
-              default: null,
-            },
-            contains: { type: 'string', description: 'Case-insensitive substring the column must contain.' },
-          },
-          required: ['contains'],
-        },
+        FilterParam: filterParam,
         ReportSourceParam: reportSource,
       },
     },
@@ -308,6 +311,95 @@ export const expectedTools = {
       ],
     },
   },
+  summarize_transactions: {
+    description:
+      'Counts over every row of the open report that the filters keep, from one read of the whole report: how many matched, the first and last timestamp among them, and for each `group_by` column its most frequent values with their counts. Use it to see what a capture holds before paging through it with query_transactions; the same filters and source apply.',
+    inputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        filters: {
+          type: 'array',
+          items: { $ref: '#/$defs/FilterParam' },
+          description: 'Conditions a row must meet, ALL of them, exactly as for\n`query_transactions`.',
+        },
+        transactions_only: {
+          type: 'boolean',
+          description:
+            'Leave annotation rows such as `** Capture Stopped` out of the counts.\nThey are always counted in `marker_rows`.',
+          default: false,
+        },
+        source: sourceOrNull('Which report to read. Omit to detect which page is open.'),
+        group_by: {
+          type: 'array',
+          items: { type: 'string' },
+          description: 'Up to 4 header names whose most frequent values are counted, such\nas ["Addr", "Type"].',
+        },
+        top: {
+          type: 'integer',
+          format: 'uint64',
+          minimum: 0,
+          description: "How many of each column's most frequent values to name, 1 to 100;\nthe rest are counted together.",
+          default: 10,
+        },
+      },
+      required: [],
+      $defs: {
+        FilterParam: filterParam,
+        ReportSourceParam: reportSource,
+      },
+    },
+    outputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        headers: { type: 'array', items: { type: 'string' }, description: 'Column names of the report.' },
+        total_rows: { ...uint, description: 'Rows in the report before filtering.' },
+        unreadable_rows: {
+          ...uint,
+          description: 'Lines of the export this server could not parse, left out of every\ncount. Normally zero.',
+        },
+        total_matched: { ...uint, description: 'Rows that passed the filters: every count is over these.' },
+        filtered: { type: 'boolean', description: 'True when a filter or `transactions_only` was applied.' },
+        marker_rows: { ...uint, description: 'Annotation rows in the report, before filtering.' },
+        first_timestamp: {
+          type: ['string', 'null'],
+          description:
+            'The timestamp of the first matched row that has one; null when the\nreport has no timestamp column or no matched row has one.',
+        },
+        last_timestamp: { type: ['string', 'null'], description: 'The same for the last matched row.' },
+        groups: {
+          type: 'array',
+          items: { $ref: '#/$defs/ColumnCountsResult' },
+          description: 'One entry per `group_by` column, in its order.',
+        },
+        source: { type: 'string', description: 'Which report answered: `exerciser` or `la`.' },
+      },
+      required: ['headers', 'total_rows', 'unreadable_rows', 'total_matched', 'filtered', 'marker_rows', 'groups', 'source'],
+      $defs: {
+        ValueCountResult: {
+          type: 'object',
+          properties: { value: { type: 'string' }, count: { ...uint, description: 'Matched rows holding it.' } },
+          required: ['value', 'count'],
+        },
+        ColumnCountsResult: {
+          type: 'object',
+          description: 'The values one `group_by` column holds across the matched rows.',
+          properties: {
+            column: { type: 'string', description: 'As `group_by` named it.' },
+            top: {
+              type: 'array',
+              items: { $ref: '#/$defs/ValueCountResult' },
+              description: 'The most frequent first; equal counts in byte order of the value.',
+            },
+            other_rows: { ...uint, description: 'Matched rows holding any value not in `top`.' },
+            distinct_values: { ...uint, description: 'How many different values the column holds.' },
+          },
+          required: ['column', 'top', 'other_rows', 'distinct_values'],
+        },
+      },
+    },
+  },
   export_waveform_image: {
     description:
       "Screenshot the waveform area to an image file on the application's host. Give a file path whose extension chooses the format, such as .png, not a directory. To shoot a particular frame in one call, pass `find` -- steps walked from the start of the capture, each a time, an edge, a value change or a pulse width -- and optionally `time_per_div`; the view is centred on where the walk ends and put back afterwards unless `restore_view` is false. Errors with `view_restored: true` left the view as it was.",
@@ -335,6 +427,12 @@ export const expectedTools = {
         restore_view: {
           type: 'boolean',
           description: 'Put the view back as it was after the shot. False leaves it on the\nframe that was shot.',
+          default: true,
+        },
+        include_image: {
+          type: 'boolean',
+          description:
+            'Also return the picture itself, when this server can read the file\n(a PNG or JPEG of at most 2 MiB on its own host). False returns the\npath only.',
           default: true,
         },
       },
@@ -431,3 +529,29 @@ export const expectedTools = {
     },
   },
 };
+
+const hints = (readOnlyHint, destructiveHint, idempotentHint) => ({
+  readOnlyHint,
+  destructiveHint,
+  idempotentHint,
+  openWorldHint: false,
+});
+const readOnly = hints(true, false, true);
+
+// Each tool's title and annotations: only close_capture throws anything away.
+const labels = {
+  list_devices: ['List devices', readOnly],
+  open_capture: ['Open a capture file', hints(false, false, false)],
+  close_capture: ['Close capture pages', hints(false, true, true)],
+  start_capture: ['Start a capture', hints(false, false, false)],
+  stop_capture: ['Stop the capture', hints(false, false, false)],
+  capture_status: ['Capture status', readOnly],
+  wait_for_capture: ['Wait for the capture', readOnly],
+  export_report: ['Export the report', hints(false, false, true)],
+  query_transactions: ['Query transactions', readOnly],
+  summarize_transactions: ['Summarize transactions', readOnly],
+  export_waveform_image: ['Export a waveform image', hints(false, false, true)],
+};
+for (const [name, [title, annotations]] of Object.entries(labels)) {
+  Object.assign(expectedTools[name], { title, annotations });
+}

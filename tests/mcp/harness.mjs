@@ -2,11 +2,16 @@
 // from the environment CTest sets), a simulated application on a private
 // socket, and an SDK client that checks every result against its tool's
 // output schema with both the SDK's draft-07 validator and a draft 2020-12 one.
+//
+// When VANTREL_WINE names the wine loader (scripts/check-windows), the programs
+// are the Windows build's, run by wine in WINEPREFIX against a simulated
+// application on TCP, wine having no Unix-domain sockets.
 import { spawn, execFile } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after } from 'node:test';
 
@@ -21,8 +26,9 @@ function required(name) {
   return value;
 }
 
-/// The version the build was configured with, which both programs report.
+/// The version and commit the build was configured with, which both programs report.
 export const version = required('VANTREL_VERSION');
+export const commit = required('VANTREL_COMMIT');
 
 export const programs = {
   mcp: required('VANTREL_MCP'),
@@ -31,6 +37,43 @@ export const programs = {
   library: required('VANTREL_SIM_LIBRARY'),
   captures: required('SIM_CAPTURES_DIR'),
 };
+
+const wine = process.env.VANTREL_WINE;
+/// Whether the programs under test are Windows programs, for what Windows does its own way.
+export const windows = Boolean(wine);
+
+/// The command and arguments that run `program` with `args`, and the environment it gets from
+/// `env`: for a Windows program under wine, a TMPDIR given becomes its TEMP through
+/// VANTREL_WINE_TEMP (wine keeps its own server in TMPDIR).
+export function onTarget(program, args, env = process.env) {
+  if (!windows) return { command: program, args, env };
+  const command = { command: wine, args: [program, ...args], env };
+  if (env.TMPDIR === process.env.TMPDIR) return command;
+  command.env = { ...env, TMPDIR: process.env.TMPDIR, VANTREL_WINE_TEMP: env.TMPDIR };
+  if (process.env.TMPDIR === undefined) delete command.env.TMPDIR;
+  return command;
+}
+
+/// Standard error as the tests compare it: Windows ends its lines, text for people, in "\r\n".
+export function normalLineEnds(text) {
+  return windows ? text.replaceAll('\r\n', '\n') : text;
+}
+
+/// A path as a Windows program under wine sees it (Z: is /), for the texts in which the
+/// program shows paths of its own making; else the path as it is.
+export function targetPath(unixPath) {
+  return windows ? `Z:${unixPath.replaceAll('/', '\\')}` : unixPath;
+}
+
+/// Runs `program` to its end: its exit code, standard output and standard error.
+export function run(program, args, env = process.env) {
+  const target = onTarget(program, args, env);
+  return new Promise((resolve) =>
+    execFile(target.command, target.args, { env: target.env }, (error, stdout, stderr) =>
+      resolve({ code: error ? error.code : 0, stdout, stderr: normalLineEnds(stderr) }),
+    ),
+  );
+}
 
 /// A draft 2020-12 validator that knows the integer and number formats the
 /// schemas name, in strict mode so that a keyword it does not know fails.
@@ -62,17 +105,39 @@ class BothValidators {
   }
 }
 
-/// A fresh private directory for a simulated application's socket.
-export function simDirectory() {
-  const directory = mkdtempSync(path.join(tmpdir(), 'vantrel-mcp-test-'));
-  return { directory, socket: path.join(directory, 'sim.sock') };
+// A port of 127.0.0.1 that nothing listens on just now.
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
 }
 
-/// A simulated application on a socket in a private directory.
-export async function startSim(args = [], { directory, socket } = simDirectory()) {
-  const child = spawn(programs.sim, ['--socket', socket, ...args], { stdio: ['ignore', 'ignore', 'inherit'] });
+/// A fresh private directory, and the place of a simulated application: a socket in the
+/// directory, or for Windows programs a TCP address with a secret of its own.
+export async function simDirectory() {
+  const directory = mkdtempSync(path.join(tmpdir(), 'vantrel-mcp-test-'));
+  const socket = windows
+    ? `tcp:127.0.0.1:${await freePort()}:${randomBytes(16).toString('hex')}`
+    : path.join(directory, 'sim.sock');
+  return { directory, socket };
+}
+
+/// A simulated application at a place simDirectory gave, by default a fresh one.
+export async function startSim(args = [], place = undefined) {
+  const { directory, socket } = place ?? (await simDirectory());
+  // For TCP, the address goes in by ZELKOR_SIM_SOCKET and is printed back once it listens.
+  const child = windows
+    ? spawn(programs.sim, ['--wine-prefix', process.env.WINEPREFIX, ...args], {
+        stdio: ['ignore', 'pipe', 'inherit'],
+        env: { ...process.env, ZELKOR_SIM_SOCKET: socket },
+      })
+    : spawn(programs.sim, ['--socket', socket, ...args], { stdio: ['ignore', 'ignore', 'inherit'] });
+  let printed = '';
+  child.stdout?.on('data', (chunk) => (printed += chunk));
   const deadline = Date.now() + 20000;
-  while (!existsSync(socket)) {
+  while (windows ? !printed.endsWith('\n') : !existsSync(socket)) {
     if (child.exitCode !== null) throw new Error(`zelkor-sim exited with status ${child.exitCode}`);
     if (Date.now() > deadline) throw new Error('zelkor-sim did not come up within 20 s');
     await sleep(5);
@@ -83,7 +148,8 @@ export async function startSim(args = [], { directory, socket } = simDirectory()
     env: { ...process.env, ZELKOR_SIM_SOCKET: socket },
     /// Sends one command with the command-line tool, as a second client would.
     async raw(command) {
-      await promisify(execFile)(programs.cli, ['raw', command], { env: this.env });
+      const { code, stderr } = await run(programs.cli, ['raw', command], this.env);
+      if (code !== 0) throw new Error(`vantrel raw ${command}: ${stderr}`);
     },
     async stop() {
       if (child.exitCode === null) {
@@ -100,27 +166,35 @@ export async function startSim(args = [], { directory, socket } = simDirectory()
 export async function connect(sim, args = []) {
   const validators = new BothValidators();
   const client = new Client({ name: 'vantrel-e2e', version: '1.0.0' }, { jsonSchemaValidator: validators });
-  const transport = new StdioClientTransport({ command: programs.mcp, args, env: sim.env, stderr: 'pipe' });
+  const transport = new StdioClientTransport({ ...onTarget(programs.mcp, args, sim.env), stderr: 'pipe' });
   await client.connect(transport);
   // The SDK validates a tool's results only once it has seen the tool listed.
   await client.listTools();
   return { client, validators, close: () => client.close() };
 }
 
-/// The structured result of a successful call, after checking its envelope:
-/// exactly one text item holding the same record as compact JSON, and both
-/// validators having passed it against the tool's output schema.
-export async function callOk(mcp, name, args = {}) {
+/// The structured result of a successful call and the content items after
+/// its text, after checking its envelope: first one text item holding the same
+/// record as compact JSON, then images only, and both validators having passed
+/// the record against the tool's output schema.
+export async function callResult(mcp, name, args = {}) {
   const result = await mcp.client.callTool({ name, arguments: args });
   if (result.isError !== false) throw new Error(`${name}: isError ${result.isError}`);
-  const texts = result.content.map((item) => item.type);
-  if (texts.length !== 1 || texts[0] !== 'text') throw new Error(`${name}: content ${JSON.stringify(texts)}`);
+  const types = result.content.map((item) => item.type);
+  if (types[0] !== 'text' || types.slice(1).some((type) => type !== 'image')) {
+    throw new Error(`${name}: content ${JSON.stringify(types)}`);
+  }
   if (result.content[0].text.includes('\n')) throw new Error(`${name}: text is not compact`);
   if (JSON.stringify(JSON.parse(result.content[0].text)) !== JSON.stringify(result.structuredContent)) {
     throw new Error(`${name}: text ${result.content[0].text} differs from the structured content`);
   }
   if (mcp.validators.validated.at(-1) !== result.structuredContent) throw new Error(`${name}: not validated`);
-  return result.structuredContent;
+  return { record: result.structuredContent, attached: result.content.slice(1) };
+}
+
+/// The structured result of a successful call (callResult).
+export async function callOk(mcp, name, args = {}) {
+  return (await callResult(mcp, name, args)).record;
 }
 
 /// The JSON-RPC error a call was answered with.
@@ -143,15 +217,18 @@ after(() => {
 });
 
 export function spawnServer(sim, args = []) {
-  const child = spawn(programs.mcp, args, { env: sim.env, stdio: ['pipe', 'pipe', 'pipe'] });
+  const target = onTarget(programs.mcp, args, sim.env);
+  const child = spawn(target.command, target.args, { env: target.env, stdio: ['pipe', 'pipe', 'pipe'] });
   running.add(child);
   child.once('exit', () => running.delete(child));
   const lines = [];
   const waiters = [];
   let buffer = '';
   let stderr = '';
+  let stdout = '';
   child.stdout.setEncoding('utf8');
   child.stdout.on('data', (chunk) => {
+    stdout += chunk;
     buffer += chunk;
     for (let end; (end = buffer.indexOf('\n')) >= 0; buffer = buffer.slice(end + 1)) {
       lines.push(JSON.parse(buffer.slice(0, end)));
@@ -170,7 +247,9 @@ export function spawnServer(sim, args = []) {
     child,
     lines,
     exited,
-    stderr: () => stderr,
+    stderr: () => normalLineEnds(stderr),
+    /// Standard output as it came, byte for byte.
+    stdout: () => stdout,
     send(message) {
       child.stdin.write((typeof message === 'string' ? message : JSON.stringify(message)) + '\n');
     },

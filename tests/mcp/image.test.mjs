@@ -2,11 +2,11 @@
 // sample, whose SCL(0) rises every 2.5us from 12.5us (the 3rd rising edge is
 // at 17.5us) and whose I2C label first shows 1Ah at 56.25us.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { callError, callOk, connect, programs, startSim } from './harness.mjs';
+import { callError, callOk, callResult, connect, programs, startSim } from './harness.mjs';
 
 const edgeRule =
   'Edge searches use the channel-list name <label>(<channel>); a member of a bus is <bus label>(<channel>), e.g. BUS_QSPI(0).';
@@ -75,6 +75,23 @@ test('a value given as a number is the number, and restore_view false leaves the
   await callOk(mcp, 'export_waveform_image', { path: shot('time.png'), find: [{ time: '56.25us' }], time_per_div: '5us' });
   assert.deepEqual(readFileSync(shot('time.png')), value);
   assert.notDeepEqual(value, before);
+});
+
+test('the picture comes inline as a PNG of the file, unless declined or not a PNG or JPEG', async () => {
+  const { attached } = await callResult(mcp, 'export_waveform_image', { path: shot('inline.png') });
+  assert.equal(attached.length, 1);
+  assert.equal(attached[0].mimeType, 'image/png');
+  const picture = Buffer.from(attached[0].data, 'base64');
+  assert.equal(picture.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
+  assert.equal(picture.length, statSync(shot('inline.png')).size);
+  assert.deepEqual(picture, readFileSync(shot('inline.png')));
+
+  for (const args of [{ path: shot('declined.png'), include_image: false }, { path: shot('shot.bmp') }]) {
+    const { record, attached } = await callResult(mcp, 'export_waveform_image', args);
+    assert.deepEqual(attached, [], args.path);
+    assert.equal(record.path, args.path);
+    assert.ok(existsSync(args.path), args.path);
+  }
 });
 
 test('an unknown signal and a target not found say the view was put back', async () => {

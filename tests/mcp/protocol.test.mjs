@@ -41,7 +41,7 @@ test('initialize agrees on a revision the server speaks, and offers its own othe
   }
 });
 
-test('tools/list gives exactly the tools with their descriptions and schemas, and no more', async () => {
+test('tools/list gives exactly the tools with their titles, annotations, descriptions and schemas, and no more', async () => {
   const server = spawnServer(sim);
   server.send(initialize);
   server.send({ jsonrpc: '2.0', method: 'notifications/initialized' });

@@ -1,7 +1,7 @@
 // The report tools against the simulated application: pages of the I2C and
 // exerciser sample reports, filtered and not, and report exports.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -181,4 +181,62 @@ test('a byte-order mark before the export header is not part of the first column
     await client.close();
     await marked.stop();
   }
+});
+
+// The most frequent `top` values of one column of `rows`, the most frequent
+// first and equal counts in the order of their values, as the summary counts them.
+function counted(rows, column, top) {
+  const counts = new Map();
+  for (const row of rows) counts.set(row[column], (counts.get(row[column]) ?? 0) + 1);
+  const ranked = [...counts].sort(([a, m], [b, n]) => n - m || (a < b ? -1 : a > b ? 1 : 0));
+  const named = ranked.slice(0, top).map(([value, count]) => ({ value, count }));
+  const inNamed = named.reduce((sum, { count }) => sum + count, 0);
+  return { top: named, other_rows: rows.length - inNamed, distinct_values: counts.size };
+}
+
+test('the summary of a generated capture agrees with the counts of its rows read page by page', async () => {
+  const capture = path.join(sim.directory, 'generated.zcap');
+  writeFileSync(capture, 'zcap 1\ngenerate i2c transactions=1200 seed=7\n');
+  await opened(capture);
+  const filters = [{ column: 'R/W', contains: 'write' }];
+  const rows = [];
+  for (let offset = 0; ; offset += 500) {
+    const page = await callOk(mcp, 'query_transactions', { offset, filters });
+    rows.push(...page.rows);
+    if (offset + 500 >= page.total_matched) break;
+  }
+  const [address, ack] = [1, 4];
+  assert.ok(rows.length > 100, `${rows.length} rows`);
+  assert.deepEqual(await callOk(mcp, 'summarize_transactions', { filters, group_by: ['address', 'ACK'], top: 3 }), {
+    headers: i2cHeaders,
+    total_rows: 1201,
+    unreadable_rows: 0,
+    total_matched: rows.length,
+    filtered: true,
+    marker_rows: 1,
+    first_timestamp: rows[0][0],
+    last_timestamp: rows.at(-1)[0],
+    groups: [
+      { column: 'address', ...counted(rows, address, 3) },
+      { column: 'ACK', ...counted(rows, ack, 3) },
+    ],
+    source: 'la',
+  });
+});
+
+test('summarize_transactions refuses what it cannot count, before the engine or after the header', async () => {
+  await opened(i2c);
+  for (const [args, data] of [
+    [{ group_by: ['a', 'b', 'c', 'd', 'e'] }, { parameter: 'group_by', reason: 'names 5 columns; at most 4 can be counted at once' }],
+    [{ top: 0 }, { parameter: 'top', reason: '0 is not from 1 to 100' }],
+  ]) {
+    assert.deepEqual(await callError(mcp.client, 'summarize_transactions', args), {
+      code: -32602,
+      message: `invalid ${data.parameter}: ${data.reason}`,
+      data: { kind: 'invalid_parameter', retryable: false, ...data },
+    });
+  }
+  const unknown = await callError(mcp.client, 'summarize_transactions', { group_by: ['Addr'] });
+  assert.equal(unknown.data.kind, 'unknown_column');
+  assert.deepEqual(unknown.data.available_columns, i2cHeaders);
 });

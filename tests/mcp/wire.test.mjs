@@ -1,10 +1,9 @@
 // Malformed input on the real standard input: each gets its JSON-RPC error,
 // or silence for a notification, and the server goes on.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
-import { initialize, initialized, programs, spawnServer, startSim, version } from './harness.mjs';
+import { commit, initialize, initialized, programs, run as runProgram, spawnServer, startSim, version } from './harness.mjs';
 
 let sim;
 before(async () => (sim = await startSim()));
@@ -47,6 +46,9 @@ test('malformed input gets the right error and the server goes on', async () => 
     { jsonrpc: '2.0', id: 'last', result: {} },
   ]);
   assert.equal(server.stderr(), '');
+  // One message a line, ending in "\n" alone on every platform.
+  assert.equal(server.stdout().split('\n').length, server.lines.length + 1);
+  assert.ok(!server.stdout().includes('\r'));
 });
 
 test('input that ends before initialisation is a failed session', async () => {
@@ -59,11 +61,8 @@ test('input that ends before initialisation is a failed session', async () => {
 });
 
 test('the command line: version, usage errors, and a zero timeout accepted', async () => {
-  const run = (args) =>
-    new Promise((resolve) =>
-      execFile(programs.mcp, args, (error, stdout, stderr) => resolve({ code: error ? error.code : 0, stdout, stderr })),
-    );
-  assert.deepEqual(await run(['--version']), { code: 0, stdout: `${version}\n`, stderr: '' });
+  const run = (args) => runProgram(programs.mcp, args);
+  assert.deepEqual(await run(['--version']), { code: 0, stdout: `vantrel-mcp ${version} (commit ${commit})\n`, stderr: '' });
   assert.deepEqual(await run(['--app-type', 'oak']), {
     code: 2,
     stdout: '',

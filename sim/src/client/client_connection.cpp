@@ -1,13 +1,17 @@
-// libVantrel64.so's connection to zelkor-sim.
+// libVantrel64's connection to zelkor-sim.
 #include "client_connection.hpp"
 
+#include "local_socket.hpp"
 #include "status_codes.hpp"
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <filesystem>
+#include <string>
+#include <variant>
 #include <vector>
 
 namespace zelkor_sim {
@@ -18,40 +22,49 @@ constexpr std::chrono::milliseconds greeting_wait{2000};
 
 bool valid_app_type(std::int32_t type) { return (type >= 0 && type <= 4) || type == 100 || type == 101; }
 
-struct Place {
-  std::filesystem::path path;
-  bool is_default;
+// The application's socket, and the secret its hello must carry.
+struct Reached {
+  Socket socket;
+  std::string secret;
 };
 
-Place application_place() {
+// Connects to the application ZELKOR_SIM_SOCKET names, else to the default one; the status
+// of what went wrong when it cannot.
+std::expected<Reached, std::int32_t> reach_application() {
   const char* from_env = std::getenv("ZELKOR_SIM_SOCKET");
-  if (from_env != nullptr && from_env[0] != '\0') return {from_env, false};
-  return {default_socket_path(), true};
+  if (from_env == nullptr || from_env[0] == '\0') {
+    auto local = connect_local(std::nullopt);
+    if (!local) return std::unexpected(local.error());
+    return Reached{std::move(*local), ""};
+  }
+  const auto address = parse_address(from_env);
+  if (!address) return std::unexpected(status::FailedToConnect);
+  if (const auto* tcp = std::get_if<TcpAddress>(&*address)) {
+    auto connected = connect_tcp(*tcp);
+    if (!connected) {
+      return std::unexpected(connected.error() == ConnectFailure::NotListening ? status::ApplicationNotStarted
+                                                                               : status::FailedToConnect);
+    }
+    return Reached{std::move(*connected), tcp->secret};
+  }
+  auto local = connect_local(std::get<std::filesystem::path>(*address));
+  if (!local) return std::unexpected(local.error());
+  return Reached{std::move(*local), ""};
 }
 
 // Connects and greets; the application's answer, or the status of what went wrong.
-std::int32_t greet(Socket& socket, const Hello& hello, std::chrono::milliseconds wait) {
-  const Place place = application_place();
-  if (place.is_default) {
-    std::error_code error;
-    if (!std::filesystem::exists(place.path.parent_path(), error)) return status::ApplicationNotStarted;
-    // Only a directory that nobody else controls may hold the application we talk to.
-    if (!check_private_directory(place.path.parent_path())) return status::FailedToConnect;
-  }
-  // Wherever the socket is, it and the application behind it must be the user's own.
-  auto connected = connect_to_own(place.path);
-  if (!connected) {
-    return connected.error() == ConnectFailure::NotListening ? status::ApplicationNotStarted
-                                                             : status::FailedToConnect;
-  }
-  socket = std::move(*connected);
+std::int32_t greet(Socket& socket, Hello hello, std::chrono::milliseconds wait) {
+  auto reached = reach_application();
+  if (!reached) return reached.error();
+  socket = std::move(reached->socket);
+  hello.secret = std::move(reached->secret);
   // An application that refuses the connection answers before reading the hello, and may have
   // closed before the hello got there: its answer is read all the same.
   send_all(socket, encode_frame(hello));
   FrameReader reader;
   std::array<char, 64> buffer;
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  const std::array<int, 1> handles{socket.handle()};
+  const std::array<Socket::Handle, 1> handles{socket.handle()};
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !wait_readable(handles, left)) return status::FailedToConnect;
@@ -80,7 +93,7 @@ std::int32_t ClientConnection::select_app_type(std::int32_t type) {
   // Ask a running application whether it is ready to be selected. Nobody listening is not
   // a failure here: opening reports it.
   Socket probe;
-  const std::int32_t answer = greet(probe, Hello{wire_version, static_cast<std::uint32_t>(type), HelloPurpose::Probe},
+  const std::int32_t answer = greet(probe, Hello{wire_version, static_cast<std::uint32_t>(type), HelloPurpose::Probe, ""},
                                     probe_wait);
   if (answer == status::DllNotReady) return fail(status::DllNotReady);
   app_type_ = static_cast<std::uint32_t>(type);
@@ -91,7 +104,7 @@ std::int32_t ClientConnection::open() {
   if (socket_.valid()) return fail(status::AlreadyOpen);
   Socket socket;
   const std::int32_t answer =
-      greet(socket, Hello{wire_version, app_type_.value_or(0), HelloPurpose::Open}, greeting_wait);
+      greet(socket, Hello{wire_version, app_type_.value_or(0), HelloPurpose::Open, ""}, greeting_wait);
   if (answer != status::NoError) return fail(answer);
   socket_ = std::move(socket);
   reader_ = FrameReader{};

@@ -1,5 +1,5 @@
-// libVantrel64.so: the seven C exports of the Vantrel client library, reaching a running
-// zelkor-sim over its socket. One connection per process, as with the vendor's library.
+// libVantrel64.so / Vantrel64.dll: the seven C exports of the Vantrel client library, reaching
+// a running zelkor-sim over its socket. One connection per process, as with the vendor's library.
 #include "client_connection.hpp"
 
 #include <cstdint>
@@ -26,7 +26,11 @@ std::int32_t locked(Operation operation) {
 
 }  // namespace
 
+#ifdef _WIN32
+#define VANTREL_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 VANTREL_EXPORT std::int32_t viSelectAppType(std::int32_t type) {
   return locked([&](auto& c) { return c.select_app_type(type); });

@@ -3,23 +3,31 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "cli_adapter.hpp"
 #include "clock.hpp"
 #include "connection_options.hpp"
+#include "docs_option.hpp"
 #include "error.hpp"
 #include "ffi.hpp"
 #include "output.hpp"
+#include "platform_start.hpp"
 #include "platform_text.hpp"
 #include "session.hpp"
 #include "signal_cleanup.hpp"
+#include "status_line.hpp"
 #include "subcommand.hpp"
+#include "unknown_name.hpp"
 #include "version.hpp"
 
 namespace vantrel {
@@ -41,6 +49,7 @@ constexpr Subcommand subcommands[] = {
      declare_export_image},
     {"close", "Close open pages, freeing room for another open", declare_close},
     {"transactions", "Print a page of decoded transactions as TSV", declare_transactions},
+    {"summarize", "Print counts over the whole report: matches, timestamps, the most frequent values", declare_summarize},
     {"export-report", "Write the whole open report to a file, as CSV or text", declare_export_report},
     {"start-capture", "Begin a capture with the settings the application already holds", declare_start_capture},
     {"stop-capture", "End the capture in progress", declare_stop_capture},
@@ -49,7 +58,27 @@ constexpr Subcommand subcommands[] = {
     {"raw", "Send a command verbatim and print any reply", declare_raw},
 };
 
-void report(const Failure& failure) { std::cerr << failure_text(failure) << std::flush; }
+// What the manual page says beyond the declarations.
+constexpr ManSection manual_sections[] = {
+    {"DESCRIPTION",
+     "Each subcommand is one operation on the running application. Results go to standard output, one line per "
+     "item with tab-separated fields; summary lines (# ...) and errors go to standard error. With --json, one JSON "
+     "document goes to standard output, and a failure is one JSON object on standard error."},
+    {"EXIT STATUS",
+     "0 when the subcommand succeeded; 1 when loading the client library, connecting or the subcommand failed, "
+     "or when standard output could not be written; 2 for a usage error."},
+    {"ENVIRONMENT",
+     "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
+     "TMPDIR: where transactions makes the folder of the file the application writes the report to."},
+    {"SEE ALSO", "vantrel-mcp(1)"},
+};
+
+/// Reports a core error on standard error: as text, `failure` (the error
+/// with any context); with --json, the error's JSON object.
+void report(const Invocation& invocation, const Error& error, const Failure& failure) {
+  std::cerr << (invocation.json ? error_json(error, invocation.repeat == Repeat::Unsafe) : failure_text(failure))
+            << std::flush;
+}
 
 int connect_and_run(const Invocation& invocation) {
   const ConnectionOptions& options = invocation.options;
@@ -57,7 +86,7 @@ int connect_and_run(const Invocation& invocation) {
   if (options.library) library = path_from_utf8(*options.library);
   auto visa = DynVisa::discover(library);
   if (!visa) {
-    report(with_causes("could not load the Vantrel client library", visa.error()));
+    report(invocation, visa.error(), with_causes("could not load the Vantrel client library", visa.error()));
     return 1;
   }
   SessionConfig config;
@@ -65,14 +94,22 @@ int connect_and_run(const Invocation& invocation) {
   auto session = Session<DynVisa, SystemClock>::open_with(std::move(*visa), SystemClock(),
                                                          app_type_code(options), config);
   if (!session) {
-    report(with_causes("could not connect to the application", session.error()));
+    report(invocation, session.error(), with_causes("could not connect to the application", session.error()));
     return 1;
   }
   CliAdapter adapter(std::move(*session));
-  auto done = invocation.run(adapter);
+  StatusLine status(std::cerr, standard_error_is_terminal());
+  auto done = invocation.run(adapter, status);
+  status.clear();
   if (!done) {
-    report(from_error(done.error()));
+    report(invocation, done.error(), from_error(done.error()));
     return 1;
+  }
+  if (invocation.json) {
+    std::cout << compact(done->json) << '\n' << std::flush;
+  } else {
+    std::cout << done->out << std::flush;
+    std::cerr << done->summary << std::flush;
   }
   // A full disk or a closed file behind standard output must not pass for
   // success: a script would take the missing lines for an empty result.
@@ -80,10 +117,37 @@ int connect_and_run(const Invocation& invocation) {
     const int cause = errno;
     Failure failure{"could not write to standard output", {}};
     if (cause != 0) failure.causes.push_back(std::generic_category().message(cause));
-    report(failure);
+    std::cerr << (invocation.json ? failure_json(failure, "output_unwritable") : failure_text(failure)) << std::flush;
     return 1;
   }
   return 0;
+}
+
+// The program's options and `declared` of its subcommands.
+void declare(CLI::App& app, Invocation& invocation, std::span<const Subcommand> declared) {
+  // A path such as /captures/x.zcap is a path on Windows too, not an option.
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version", version_line("vantrel"));
+  app.require_subcommand(1);
+  // Global options may also follow the subcommand.
+  app.fallthrough();
+  add_connection_options(app, invocation.options, default_timeout);
+  app.add_flag("--json", invocation.json,
+               "Print the result as one JSON document on standard output, the record of the MCP tool of the same "
+               "operation; a failure as a JSON object on standard error");
+  for (const Subcommand& subcommand : declared) {
+    subcommand.declare(*app.add_subcommand(subcommand.name, subcommand.help), invocation);
+  }
+}
+
+// The subcommand the first argument that is a subcommand's name names.
+const Subcommand* named_subcommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const Subcommand& subcommand : subcommands) {
+      if (std::strcmp(argv[i], subcommand.name) == 0) return &subcommand;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -93,23 +157,42 @@ int run(int argc, char** argv) {
   install_signal_cleanup();
   // Output lines end in "\n" alone on every platform, for the scripts that read them.
   use_binary_stdio();
-  CLI::App app{"Drive a running Zelkor application over Vantrel", "vantrel"};
-  app.set_version_flag("--version", std::string(program_version));
-  app.require_subcommand(1);
-  // Global options may also follow the subcommand.
-  app.fallthrough();
-
-  Invocation invocation;
-  add_connection_options(app, invocation.options, default_timeout);
-  for (const Subcommand& subcommand : subcommands) {
-    subcommand.declare(*app.add_subcommand(subcommand.name, subcommand.help), invocation);
+  start_platform();
+  // Declaring every subcommand's options is most of the work of starting:
+  // the one the line names is enough when the line parses with it alone.
+  // Help, and a line that does not parse, get them all, so that they read as
+  // they always have.
+  if (const Subcommand* named = named_subcommand(argc, argv)) {
+    CLI::App app{"Drive a running Zelkor application over Vantrel", "vantrel"};
+    Invocation invocation;
+    declare(app, invocation, std::span(named, 1));
+    bool parsed = true;
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError&) {
+      parsed = false;
+    }
+    if (parsed) return connect_and_run(invocation);
   }
-
+  CLI::App app{"Drive a running Zelkor application over Vantrel", "vantrel"};
+  Invocation invocation;
+  declare(app, invocation, subcommands);
+  // The documents are of every subcommand, so only the whole declaration has them.
+  add_docs_option(app, version_line("vantrel"), manual_sections);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // Help and version end the program successfully; every usage error
     // exits with the conventional status 2.
+    if (e.get_exit_code() != 0) {
+      std::vector<std::string_view> names;
+      for (const Subcommand& subcommand : subcommands) names.emplace_back(subcommand.name);
+      const std::vector<std::string> args(argv + 1, argv + argc);
+      if (auto message = unknown_name_message(app, args, names)) {
+        std::cerr << "Error: " << *message << "\n" << std::flush;
+        return 2;
+      }
+    }
     int status = app.exit(e);
     return status == 0 ? 0 : 2;
   }

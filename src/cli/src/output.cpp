@@ -4,8 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 #include <utility>
+
+#include "json_value.hpp"
+#include "mcp_error.hpp"
 
 namespace vantrel {
 namespace {
@@ -51,6 +55,21 @@ std::string failure_text(const Failure& f) {
   return out;
 }
 
+std::string error_json(const Error& error, bool unsafe_to_repeat) {
+  McpError mapped = to_mcp_error(error, unsafe_to_repeat);
+  Json out = {{"message", std::move(mapped.message)}};
+  if (mapped.data) out.update(*mapped.data);
+  return compact(out) + "\n";
+}
+
+std::string failure_json(const Failure& failure, std::string_view kind) {
+  Json out = {{"message", failure.message}, {"kind", kind}, {"retryable", false}};
+  std::string reason;
+  for (const std::string& cause : failure.causes) reason += (reason.empty() ? "" : ": ") + cause;
+  if (!reason.empty()) out["reason"] = std::move(reason);
+  return compact(out) + "\n";
+}
+
 std::string shortest_decimal(double value) {
   char text[400];  // room for every double in fixed notation
   auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
@@ -62,13 +81,21 @@ std::string tenths_of_seconds(std::chrono::nanoseconds d) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
+namespace {
+
+/// "42.5%", or "-" for a figure that is absent, infinite or NaN: those say
+/// nothing about how far the capture is.
+std::string progress_figure(std::optional<double> percent) {
+  return percent && std::isfinite(*percent) ? shortest_decimal(*percent) + "%" : "-";
+}
+
+}  // namespace
+
 std::string capture_status_text(const CaptureStatus& status) {
   std::string out = "state\t" + status.state + "\n";
   out += "ready\t" + yes_no(status.ready) + "\n";
   out += "triggered\t" + yes_no(status.triggered) + "\n";
-  // An infinite or NaN figure says nothing about how far the capture is.
-  const bool figure = status.progress_percent && std::isfinite(*status.progress_percent);
-  out += "progress\t" + (figure ? shortest_decimal(*status.progress_percent) + "%" : "-") + "\n";
+  out += "progress\t" + progress_figure(status.progress_percent) + "\n";
   return out;
 }
 
@@ -79,6 +106,22 @@ std::string capture_wait_text(const CaptureWait& wait) {
   out += "waited\t" + tenths_of_seconds(wait.waited) + "s\n";
   out += "polls\t" + std::to_string(wait.polls) + "\n";
   return out;
+}
+
+std::string wait_progress_text(const CaptureStatus& status, std::chrono::nanoseconds waited,
+                               std::uint64_t timeout_seconds) {
+  // The phase comes verbatim; a line end in it would break the line.
+  std::string phase = status.state;
+  for (char& c : phase) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return "# " + phase + ", " + progress_figure(status.progress_percent) + ", " + tenths_of_seconds(waited) +
+         "s of " + std::to_string(timeout_seconds) + "s";
+}
+
+std::string export_wait_text(const ExportLook& look) {
+  return "# waiting for the application's export: " + tenths_of_seconds(look.waited) + "s, " +
+         std::to_string(look.size) + " bytes so far";
 }
 
 const char* display_name(ReportSource source) {
@@ -106,6 +149,29 @@ std::string page_summary(const TransactionPage& page) {
 std::string page_summary_line(const TransactionPage& page) {
   std::string line = "# " + page_summary(page) + " from the " + display_name(page.source) + " report";
   if (page.marker_rows != 0) line += ", " + std::to_string(page.marker_rows) + " annotation rows";
+  return line + "\n";
+}
+
+std::string summary_text(const TransactionSummary& summary) {
+  std::string out = "column\tvalue\trows\n";
+  for (const ColumnCounts& group : summary.groups) {
+    for (const ValueCount& value : group.top) out += joined({group.column, value.value, std::to_string(value.count)}) + "\n";
+  }
+  return out;
+}
+
+std::string summary_line(const TransactionSummary& summary) {
+  std::string line = "# ";
+  if (summary.filtered) line += std::to_string(summary.total_matched) + " of ";
+  line += std::to_string(summary.total_rows) + " rows" + (summary.filtered ? " matched" : "");
+  line += std::string(" from the ") + display_name(summary.source) + " report";
+  if (summary.marker_rows != 0) line += ", " + std::to_string(summary.marker_rows) + " annotation rows";
+  if (summary.first_timestamp) line += ", " + *summary.first_timestamp + " to " + summary.last_timestamp.value_or("");
+  for (const ColumnCounts& group : summary.groups) {
+    if (group.other_rows == 0) continue;
+    line += "; " + group.column + ": " + std::to_string(group.other_rows) + " rows hold " +
+            std::to_string(group.distinct_values - group.top.size()) + " other values";
+  }
   return line + "\n";
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,21 @@ TransactionPage page_of(std::uint64_t offset, std::uint64_t n, std::uint64_t tot
   return page;
 }
 
+// Check the status lines of waits, a phase with line ends in it kept on one line.
+TEST(Output, StatusLinesOfWaits) {
+  struct Case {
+    CaptureStatus status;
+    std::chrono::nanoseconds waited;
+    std::uint64_t timeout;
+    std::string text;
+  } cases[] = {
+      {{42.5, "Wait For Trigger", false, false}, 3140ms, 30, "# Wait For Trigger, 42.5%, 3.1s of 30s"},
+      {{std::nullopt, "Busy\r\nnow\t", false, false}, 0ms, 0, "# Busy  now , -, 0.0s of 0s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wait_progress_text(c.status, c.waited, c.timeout), c.text);
+  EXPECT_EQ(export_wait_text({1250ms, 48213}), "# waiting for the application's export: 1.3s, 48213 bytes so far");
+}
+
 TEST(Output, PageSummaries) {
   struct Case {
     TransactionPage page;
@@ -136,6 +153,26 @@ TEST(Output, TransactionsAsTsv) {
   page.rows = {{"1 ns", ""}, {"", "** Capture Stopped"}};
   EXPECT_EQ(transactions_text(page), "Timestamp\tData\n1 ns\t\n\t** Capture Stopped\n");
   EXPECT_EQ(transactions_text(TransactionPage{}), "\n");
+}
+
+TEST(Output, TransactionSummaries) {
+  TransactionSummary summary;
+  summary.total_rows = 9;
+  summary.total_matched = 9;
+  EXPECT_EQ(summary_text(summary), "column\tvalue\trows\n");
+  EXPECT_EQ(summary_line(summary), "# 9 rows from the logic analyzer report\n");
+
+  summary.total_matched = 7;
+  summary.filtered = true;
+  summary.marker_rows = 1;
+  summary.first_timestamp = "10 ns";
+  summary.last_timestamp = "90 ns";
+  summary.source = ReportSource::Exerciser;
+  summary.groups = {{"Addr", {{"50h", 4}, {"", 2}}, 1, 3}, {"ACK", {{"ACK", 7}}, 0, 1}};
+  EXPECT_EQ(summary_text(summary), "column\tvalue\trows\nAddr\t50h\t4\nAddr\t\t2\nACK\tACK\t7\n");
+  EXPECT_EQ(summary_line(summary),
+            "# 7 of 9 rows matched from the exerciser report, 1 annotation rows, 10 ns to 90 ns; Addr: 1 rows hold 1 "
+            "other values\n");
 }
 
 TEST(Output, SummaryLinesOfExportsAndImages) {

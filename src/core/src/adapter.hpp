@@ -24,6 +24,7 @@
 #include "report_export.hpp"
 #include "session.hpp"
 #include "transaction_query.hpp"
+#include "transaction_summary.hpp"
 #include "waveform.hpp"
 
 namespace vantrel {
@@ -32,7 +33,7 @@ template <VisaApi V, Clock C>
 class VantrelAdapter {
  public:
   /// Takes the open session; `reader` reads export files back. Sends nothing.
-  explicit VantrelAdapter(Session<V, C> session, FileReader reader = read_file_bytes)
+  explicit VantrelAdapter(Session<V, C> session, FileReader reader = local_files())
       : session_(std::move(session)), reader_(std::move(reader)) {}
 
   // Identity (identity.hpp).
@@ -49,16 +50,21 @@ class VantrelAdapter {
   [[nodiscard]] std::expected<void, Error> stop_capture();
   [[nodiscard]] std::expected<CaptureStatus, Error> capture_status();
   [[nodiscard]] std::expected<std::string, Error> capture_phase();
+  [[nodiscard]] std::expected<std::optional<double>, Error> capture_progress();
   [[nodiscard]] std::expected<CaptureWait, Error> wait_for_capture(std::chrono::nanoseconds timeout);
   template <typename OnPoll>
-  [[nodiscard]] std::expected<CaptureWait, Error> wait_for_capture(std::chrono::nanoseconds timeout, OnPoll&& on_poll) {
-    return vantrel::wait_for_capture(session_, timeout, std::forward<OnPoll>(on_poll));
+  [[nodiscard]] std::expected<CaptureWait, Error> wait_for_capture(std::chrono::nanoseconds timeout, OnPoll&& on_poll,
+                                                                   std::stop_token stop = {}) {
+    return vantrel::wait_for_capture(session_, timeout, std::forward<OnPoll>(on_poll), std::move(stop));
   }
 
-  // Reports (report_export.hpp, transaction_query.hpp).
+  // Reports (report_export.hpp, transaction_query.hpp, transaction_summary.hpp).
   [[nodiscard]] std::expected<ResolvedSource, Error> resolve_source(std::optional<ReportSource> requested);
   [[nodiscard]] std::expected<ExportedReport, Error> export_report(const ExportRequest& request);
-  [[nodiscard]] std::expected<TransactionPage, Error> query_transactions(const TransactionQuery& query);
+  [[nodiscard]] std::expected<TransactionPage, Error> query_transactions(const TransactionQuery& query,
+                                                                         const FileWatch& watch = {});
+  [[nodiscard]] std::expected<TransactionSummary, Error> summarize_transactions(const SummaryRequest& request,
+                                                                                const FileWatch& watch = {});
 
   // Waveform image (waveform.hpp).
   [[nodiscard]] std::expected<WaveformImage, Error> export_waveform_image(const WaveformImageRequest& request);
@@ -120,6 +126,11 @@ std::expected<std::string, Error> VantrelAdapter<V, C>::capture_phase() {
 }
 
 template <VisaApi V, Clock C>
+std::expected<std::optional<double>, Error> VantrelAdapter<V, C>::capture_progress() {
+  return vantrel::capture_progress(session_);
+}
+
+template <VisaApi V, Clock C>
 std::expected<CaptureWait, Error> VantrelAdapter<V, C>::wait_for_capture(std::chrono::nanoseconds timeout) {
   return vantrel::wait_for_capture(session_, timeout);
 }
@@ -135,8 +146,15 @@ std::expected<ExportedReport, Error> VantrelAdapter<V, C>::export_report(const E
 }
 
 template <VisaApi V, Clock C>
-std::expected<TransactionPage, Error> VantrelAdapter<V, C>::query_transactions(const TransactionQuery& query) {
-  return vantrel::query_transactions(session_, reader_, query);
+std::expected<TransactionPage, Error> VantrelAdapter<V, C>::query_transactions(const TransactionQuery& query,
+                                                                               const FileWatch& watch) {
+  return vantrel::query_transactions(session_, reader_, query, watch);
+}
+
+template <VisaApi V, Clock C>
+std::expected<TransactionSummary, Error> VantrelAdapter<V, C>::summarize_transactions(const SummaryRequest& request,
+                                                                                      const FileWatch& watch) {
+  return vantrel::summarize_transactions(session_, reader_, request, watch);
 }
 
 template <VisaApi V, Clock C>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -87,15 +88,24 @@ template <VisaApi V, Clock C>
   return flag(*ready);
 }
 
+/// How far through the trigger phases the capture is
+/// ("*LA:CAPTURE:PROGRESS?"); absent when the application gives no figure.
+template <VisaApi V, Clock C>
+[[nodiscard]] std::expected<std::optional<double>, Error> capture_progress(Session<V, C>& session) {
+  auto progress = require_text(session.command("*LA:CAPTURE:PROGRESS?"));
+  if (!progress) return std::unexpected(std::move(progress.error()));
+  return percent(*progress);
+}
+
 /// The status of a capture whose phase and readiness are known: the trigger
 /// and progress queries complete it.
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<CaptureStatus, Error> finish_status(Session<V, C>& session, std::string state, bool ready) {
   auto triggered = require_text(session.command("*LA:CAPTURE:TRIGGERED?"));
   if (!triggered) return std::unexpected(std::move(triggered.error()));
-  auto progress = require_text(session.command("*LA:CAPTURE:PROGRESS?"));
+  auto progress = capture_progress(session);
   if (!progress) return std::unexpected(std::move(progress.error()));
-  return CaptureStatus{percent(*progress), std::move(state), ready, flag(*triggered)};
+  return CaptureStatus{*progress, std::move(state), ready, flag(*triggered)};
 }
 
 /// Phase, ready, triggered and progress, queried in that order. The first
@@ -120,10 +130,13 @@ struct WaitPoll {
 /// 100, 200, 400, 800 ms and then 1 s between polls, and reads phase, trigger
 /// and progress once at the end. Running out of time is not an error; a wait
 /// may overrun the timeout by one sleep and the command times. `on_poll` is
-/// called with a WaitPoll after every ready poll.
+/// called with a WaitPoll after every ready poll. A stop requested through
+/// `stop` ends the wait at once, in a sleep or after the command in flight,
+/// with Cancelled and nothing more sent.
 template <VisaApi V, Clock C, typename OnPoll>
 [[nodiscard]] std::expected<CaptureWait, Error> wait_for_capture(Session<V, C>& session,
-                                                                 std::chrono::nanoseconds timeout, OnPoll&& on_poll) {
+                                                                 std::chrono::nanoseconds timeout, OnPoll&& on_poll,
+                                                                 std::stop_token stop = {}) {
   using namespace std::chrono_literals;
   C& clock = session.clock();
   const auto start = clock.elapsed();
@@ -135,13 +148,14 @@ template <VisaApi V, Clock C, typename OnPoll>
   if (!ready) return std::unexpected(std::move(ready.error()));
   on_poll(WaitPoll{since_start(), polls, *ready});
   while (!*ready && since_start() < timeout) {
-    clock.sleep(interval);
+    if (clock.sleep(interval, stop)) return std::unexpected(Error::Cancelled{});
     ready = capture_ready(session);
     if (!ready) return std::unexpected(std::move(ready.error()));
     ++polls;
     on_poll(WaitPoll{since_start(), polls, *ready});
     interval = std::min<std::chrono::nanoseconds>(interval * 2, 1s);
   }
+  if (stop.stop_requested()) return std::unexpected(Error::Cancelled{});
 
   auto state = capture_phase(session);
   if (!state) return std::unexpected(std::move(state.error()));

@@ -3,6 +3,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform_text.hpp"
 #else
 #include <dlfcn.h>
 #endif
@@ -12,8 +14,19 @@ namespace vantrel {
 #ifdef _WIN32
 
 std::expected<DynamicLibrary, LoaderError> DynamicLibrary::open(const std::filesystem::path& path) {
-  HMODULE h = LoadLibraryExW(path.c_str(), nullptr, 0);
-  if (!h) return std::unexpected(LoaderError{"LoadLibraryExW failed"});
+  std::filesystem::path native = path;
+  native.make_preferred();
+  // A full path is loaded with its own folder searched first for the DLLs it needs in turn;
+  // a bare name is searched for as the system does (without the working folder, which
+  // start_platform took out).
+  const DWORD flags = native.is_absolute() ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+  // A failure is reported here, not in a dialog box that no one may be there to close.
+  DWORD previous_mode = 0;
+  SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_mode);
+  HMODULE h = LoadLibraryExW(native.c_str(), nullptr, flags);
+  const DWORD error = GetLastError();
+  SetThreadErrorMode(previous_mode, nullptr);
+  if (!h) return std::unexpected(LoaderError{system_message(error, path_text(path))});
   return DynamicLibrary(reinterpret_cast<void*>(h));
 }
 

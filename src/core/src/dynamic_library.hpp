@@ -12,7 +12,9 @@ namespace vantrel {
 class DynamicLibrary {
  public:
   /// Loads the file with the system's default search rules (a bare name is
-  /// searched for as the system does). Fails with the loader's own message.
+  /// searched for as the system does; on Windows a full path has the DLLs it
+  /// needs found beside it). Fails with the loader's own message: dlerror(),
+  /// or on Windows the system's message for the error code, with the code.
   [[nodiscard]] static std::expected<DynamicLibrary, LoaderError> open(const std::filesystem::path& path);
 
   DynamicLibrary(DynamicLibrary&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }

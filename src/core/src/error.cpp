@@ -151,6 +151,7 @@ std::string Error::message() const {
           },
           [&](const TaskFailed& e) { return "the command task failed: " + e.reason; },
           [&](const LockPoisoned&) { return s("the engine lock was poisoned by an earlier panic"); },
+          [&](const Cancelled&) { return s("the call was cancelled"); },
           [&](const ViewLeftMoved& e) {
             std::string m = e.cause().message() + "; the waveform view was left moved";
             if (e.image_written) m += ", but the image was written";

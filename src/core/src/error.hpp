@@ -139,6 +139,11 @@ class Error {
   struct LockPoisoned {
     friend bool operator==(const LockPoisoned&, const LockPoisoned&) = default;
   };
+  // A wait given up because its caller asked it to stop; a command already
+  // sent ran to its end first.
+  struct Cancelled {
+    friend bool operator==(const Cancelled&, const Cancelled&) = default;
+  };
   // Owns its cause; copying copies the whole chain.
   struct ViewLeftMoved {
     ViewLeftMoved(Error cause, bool image_written);
@@ -162,7 +167,8 @@ class Error {
                             UnspecifiedFailure, Timeout, Command, InteriorNul, InvalidArgument,
                             UnquotableParameter, MissingFileExtension, NothingToExport,
                             ReportTooLargeToScan, UnknownColumn, TempDirUnavailable, UnexpectedReply, NotUtf8,
-                            Unsupported, TargetNotFound, UnknownSignal, TaskFailed, LockPoisoned, ViewLeftMoved>;
+                            Unsupported, TargetNotFound, UnknownSignal, TaskFailed, LockPoisoned, Cancelled,
+                            ViewLeftMoved>;
 
   template <typename K>
     requires std::is_constructible_v<Kind, K&&>

@@ -1,25 +1,35 @@
-// The default file reader: one sized read of a regular file.
+// The reader of the local file system: a stat for the size, and one sized
+// read from an offset.
 #include "file_reader.hpp"
 
 #include <fstream>
 #include <system_error>
 
 namespace vantrel {
+namespace {
 
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
-  // One sized read: the transaction query reads its export file on every
-  // poll while the application writes it.
+std::optional<std::uint64_t> file_size(const std::filesystem::path& path) {
   // A directory opens as a stream on POSIX and reports a bogus size.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return std::nullopt;
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(text.data(), size)) return std::nullopt;
-  return text;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return size;
 }
+
+std::optional<std::size_t> read_at(const std::filesystem::path& path, std::uint64_t offset, std::span<char> into) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.seekg(static_cast<std::streamoff>(offset))) return std::nullopt;
+  in.read(into.data(), static_cast<std::streamsize>(into.size()));
+  if (in.bad()) return std::nullopt;
+  return static_cast<std::size_t>(in.gcount());
+}
+
+}  // namespace
+
+FileReader local_files() { return FileReader{file_size, read_at}; }
 
 }  // namespace vantrel

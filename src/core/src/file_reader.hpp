@@ -1,19 +1,30 @@
-// Reading a local file back whole: how the transaction query reads the
-// export files the application writes.
+// Reading a local file in pieces: how the transaction query reads the export
+// files the application writes, while it writes them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
+#include <span>
 
 namespace vantrel {
 
-/// Reads a whole file's bytes, as they are (whether they are UTF-8 is the
-/// caller's to judge); absent when it is not a regular file or cannot be read.
-using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+/// A file's bytes as they are (whether they are UTF-8 is the caller's to
+/// judge), asked for by path each time, so that a file the application has
+/// not made yet, or has made anew, is found.
+struct FileReader {
+  /// The file's size in bytes; absent when it is not a regular file.
+  std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> size;
+  /// Reads up to `into.size()` bytes from `offset` into `into`; how many it
+  /// read (fewer only at the end of the file), absent when the file cannot
+  /// be read.
+  std::function<std::optional<std::size_t>(const std::filesystem::path&, std::uint64_t offset, std::span<char> into)>
+      read;
+};
 
-/// The default reader.
-[[nodiscard]] std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
+/// The reader of the local file system.
+FileReader local_files();
 
 }  // namespace vantrel

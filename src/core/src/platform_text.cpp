@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #else
+#include <unistd.h>
+
 #include <cstdlib>
 #endif
 
@@ -91,9 +93,29 @@ std::optional<std::string> environment_variable(const char* name) {
   }
 }
 
+std::string system_message(unsigned long code, std::string_view insert) {
+  wchar_t* buffer = nullptr;
+  // Inserts are left as they are: a message may name more than the one argument it is given.
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text = length > 0 ? utf8_from_wide(std::wstring_view(buffer, length)) : "unknown error";
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == '.' || text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, insert);
+  return text + " (error " + std::to_string(code) + ")";
+}
+
 void use_binary_stdio() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool standard_error_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
 Utf8Arguments::Utf8Arguments(int argc, wchar_t** argv) {
@@ -125,6 +147,8 @@ std::optional<std::string> environment_variable(const char* name) {
 }
 
 void use_binary_stdio() {}
+
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 #endif
 

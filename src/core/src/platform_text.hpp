@@ -35,7 +35,16 @@ std::optional<std::string> environment_variable(const char* name);
 /// would otherwise write "\r\n" for "\n" and read Ctrl-Z as the end.
 void use_binary_stdio();
 
+/// Whether standard error is a terminal (on Windows, a console) that a person
+/// watches, rather than a pipe or a file.
+bool standard_error_is_terminal();
+
 #ifdef _WIN32
+/// The system's message for a Windows error code (FormatMessageW) as UTF-8, without the
+/// full stop and line end it ends in, with `insert` in the place of a %1 it holds, and the
+/// code after it: "The specified module could not be found (error 126)".
+std::string system_message(unsigned long code, std::string_view insert);
+
 /// The arguments of wmain as UTF-8, in the argc/argv form that command-line
 /// parsers take; the pointers live as long as this object.
 class Utf8Arguments {

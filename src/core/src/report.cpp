@@ -1,10 +1,11 @@
-// Report: parsing an export by scanning bytes (every delimiter is ASCII, so
-// multi-byte text inside cells passes through whole), and the row filters.
+// Report: the header and the rows of an export by scanning bytes (every
+// delimiter is ASCII, so multi-byte text inside cells passes through whole),
+// and the lookups and cell matching.
 #include "report.hpp"
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
+#include <bit>
+#include <cstdint>
 
 #include "lowercase.hpp"
 #include "whitespace.hpp"
@@ -12,77 +13,89 @@
 namespace vantrel {
 namespace {
 
-// An export's text without the UTF-8 byte-order mark that may open it.
-std::string_view without_byte_order_mark(std::string_view text) {
-  constexpr std::string_view mark = "\xEF\xBB\xBF";
-  if (text.starts_with(mark)) text.remove_prefix(mark.size());
-  return text;
-}
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Whether ASCII `text` contains the lower-case `needle` when its letters are
-// folded, without making a folded copy.
-bool contains_folded(std::string_view text, std::string_view needle) {
-  if (text.size() < needle.size()) return false;
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    std::size_t j = 0;
+// Whether `text` contains the lower-case ASCII `needle`, not empty, when its
+// letters are folded, without making a folded copy; absent when `text` is
+// not ASCII (its lower-case form may then be longer or shorter).
+std::optional<bool> contains_folded(std::string_view text, std::string_view needle) {
+  unsigned seen = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    seen |= static_cast<unsigned char>(text[i]);
+    if (found || i + needle.size() > text.size() || ascii_lower(text[i]) != needle[0]) continue;
+    std::size_t j = 1;
     while (j < needle.size() && ascii_lower(text[i + j]) == needle[j]) ++j;
-    if (j == needle.size()) return true;
+    found = j == needle.size();
   }
-  return false;
+  if (seen >= 0x80) return std::nullopt;
+  return found;
 }
-
-// Tests cells for a lower-cased needle. An ASCII cell is searched in place
-// (its lower-case form is ASCII too, so a needle with other characters cannot
-// be in it); any other cell is lowered into a reused buffer first.
-class LowerCaseMatcher {
- public:
-  explicit LowerCaseMatcher(std::string_view needle) {
-    append_lower(needle, needle_);
-    needle_is_ascii_ = is_ascii(needle_);
-  }
-
-  bool matches(std::string_view cell) {
-    if (is_ascii(cell)) return needle_is_ascii_ && contains_folded(cell, needle_);
-    buffer_.clear();
-    append_lower(cell, buffer_);
-    return buffer_.find(needle_) != std::string::npos;
-  }
-
- private:
-  std::string needle_;
-  bool needle_is_ascii_ = true;
-  std::string buffer_;
-};
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-// Appends the cells of `line` to `cells`; false when the line does not
-// parse, with `cells` as it was.
+constexpr std::uint64_t ones = 0x0101010101010101u;
+
+// The bytes of `word` that are zero: the high bit of the lowest is set, and a
+// borrow may set those of higher ones, never of a lower one.
+constexpr std::uint64_t zero_bytes(std::uint64_t word) { return (word - ones) & ~word & (ones * 0x80); }
+
+// The eight bytes at `p` with the first in memory the lowest.
+std::uint64_t load_word(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+  return word;
+}
+
+// The first double quote in [p, end), or end. Cells are too short for
+// memchr to pay for its call: eight bytes are looked at a time.
+const char* find_quote(const char* p, const char* end) {
+  for (; end - p >= 8; p += 8) {
+    if (const std::uint64_t hits = zero_bytes(load_word(p) ^ (ones * '"')); hits != 0) {
+      return p + (std::countr_zero(hits) >> 3);
+    }
+  }
+  while (p != end && *p != '"') ++p;
+  return p;
+}
+
+}  // namespace
+
 bool parse_row_into(std::string_view line, std::vector<std::string_view>& cells) {
-  const std::size_t start = cells.size();
+  cells.clear();
   const char* p = line.data();
   const char* const end = p + line.size();
   for (;;) {
     if (end - p < 2 || p[0] != '=' || p[1] != '"') {
-      cells.resize(start);
+      cells.clear();
       return false;
     }
     p += 2;
-    // The cell ends at the first quote followed by a comma or the line end.
-    // Cells are short, so a plain loop beats a call to memchr.
-    const char* close = p;
-    while (close != end && !(*close == '"' && (close + 1 == end || close[1] == ','))) ++close;
+    // The cell ends at the first quote followed by a comma or the line end;
+    // a quote followed by anything else is text.
+    const char* close = find_quote(p, end);
+    while (close != end && close + 1 != end && close[1] != ',') close = find_quote(close + 1, end);
+    if (close == end) {
+      cells.emplace_back(p, static_cast<std::size_t>(end - p));
+      return true;
+    }
     cells.emplace_back(p, static_cast<std::size_t>(close - p));
-    if (close == end) return true;
     p = close + 1;
     if (p == end) return true;
     ++p;  // the comma
     if (p == end) return true;
   }
+}
+
+std::vector<std::string_view> parse_row(std::string_view line) {
+  std::vector<std::string_view> cells;
+  parse_row_into(line, cells);
+  return cells;
 }
 
 std::vector<std::string> parse_header(std::string_view line) {
@@ -97,111 +110,7 @@ std::vector<std::string> parse_header(std::string_view line) {
   return names;
 }
 
-// Splits `text` into lines at each line feed, dropping a carriage return
-// right before it. `next` gives the next line, or false at the end.
-class LineScanner {
- public:
-  explicit LineScanner(std::string_view text) : rest_(text) {}
-
-  bool next(std::string_view& line) {
-    if (done_) return false;
-    const void* lf = rest_.empty() ? nullptr : std::memchr(rest_.data(), '\n', rest_.size());
-    if (lf == nullptr) {
-      line = rest_;
-      done_ = true;
-      return true;
-    }
-    const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - rest_.data());
-    line = rest_.substr(0, n);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    rest_.remove_prefix(n + 1);
-    return true;
-  }
-
- private:
-  std::string_view rest_;
-  bool done_ = false;
-};
-
-// Whether `row` is an annotation row, given the report's timestamp column.
-bool marker_at(Row row, std::optional<std::size_t> timestamp) {
-  return timestamp && *timestamp < row.size() && is_blank(row[*timestamp]);
-}
-
-// The report with the rows `keep` accepts, viewing the same text.
-template <typename Keep>
-Report rows_where(const Report& from, Keep keep) {
-  Report out{from.headers, {}, from.unreadable, from.storage};
-  for (Row row : from.rows) {
-    if (keep(row)) out.rows.push_back(row);
-  }
-  return out;
-}
-
-}  // namespace
-
-std::vector<std::string_view> parse_row(std::string_view line) {
-  std::vector<std::string_view> cells;
-  parse_row_into(line, cells);
-  return cells;
-}
-
-std::uint64_t count_data_lines(std::string_view text) {
-  LineScanner lines(without_byte_order_mark(text));
-  std::string_view line;
-  bool have_header = false;
-  while (!have_header && lines.next(line)) have_header = !is_blank(line);
-  std::uint64_t count = 0;
-  while (have_header && lines.next(line)) {
-    if ((!line.empty() && line.front() == '=') || !is_blank(line)) ++count;
-  }
-  return count;
-}
-
-Report parse_export(std::string text) {
-  auto storage = std::make_shared<ReportText>();
-  storage->text = std::move(text);
-  const std::string_view all = without_byte_order_mark(storage->text);
-  std::vector<std::string_view>& cells = storage->cells;
-
-  Report report;
-  LineScanner lines(all);
-  std::string_view line;
-  bool have_header = false;
-  while (lines.next(line)) {
-    if (!is_blank(line)) {
-      report.headers = parse_header(line);
-      have_header = true;
-      break;
-    }
-  }
-  if (have_header) {
-    // Where each row's cells begin; spans are made once the cells stop moving.
-    std::vector<std::size_t> starts;
-    starts.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')));
-    // A cell takes at least three bytes, which bounds a header of many names.
-    cells.reserve(std::min(starts.capacity() * std::max<std::size_t>(report.headers.size(), 1), all.size() / 3));
-    while (lines.next(line)) {
-      // A line that opens a cell cannot be blank; only the rest needs trimming.
-      if ((line.empty() || line.front() != '=') && is_blank(line)) continue;
-      const std::size_t start = cells.size();
-      if (parse_row_into(line, cells)) {
-        starts.push_back(start);
-      } else {
-        ++report.unreadable;
-      }
-    }
-    report.rows.reserve(starts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-      const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : cells.size();
-      report.rows.emplace_back(cells.data() + starts[i], end - starts[i]);
-    }
-  }
-  report.storage = std::move(storage);
-  return report;
-}
-
-std::optional<std::size_t> Report::column(std::string_view name) const {
+std::optional<std::size_t> find_column(std::span<const std::string> headers, std::string_view name) {
   for (std::size_t i = 0; i < headers.size(); ++i) {
     const std::string& h = headers[i];
     if (h.size() == name.size() &&
@@ -212,7 +121,7 @@ std::optional<std::size_t> Report::column(std::string_view name) const {
   return std::nullopt;
 }
 
-std::optional<std::size_t> Report::timestamp_column() const {
+std::optional<std::size_t> timestamp_column(std::span<const std::string> headers) {
   std::string lower;
   for (std::size_t i = 0; i < headers.size(); ++i) {
     lower.clear();
@@ -222,25 +131,109 @@ std::optional<std::size_t> Report::timestamp_column() const {
   return std::nullopt;
 }
 
-bool Report::is_marker(Row row) const { return marker_at(row, timestamp_column()); }
-
-std::uint64_t Report::marker_count() const {
-  const auto timestamp = timestamp_column();
-  return static_cast<std::uint64_t>(
-      std::count_if(rows.begin(), rows.end(), [&](Row row) { return marker_at(row, timestamp); }));
+bool is_marker(Row row, std::optional<std::size_t> timestamp) {
+  return timestamp && *timestamp < row.size() && is_blank(row[*timestamp]);
 }
 
-Report Report::without_markers() const {
-  const auto timestamp = timestamp_column();
-  return rows_where(*this, [&](Row row) { return !marker_at(row, timestamp); });
+LowerCaseMatcher::LowerCaseMatcher(std::string_view needle) {
+  append_lower(needle, needle_);
+  needle_is_ascii_ = is_ascii(needle_);
 }
 
-Report Report::filter_contains(std::string_view needle, std::optional<std::size_t> column) const {
-  LowerCaseMatcher matcher(needle);
-  return rows_where(*this, [&](Row row) {
-    if (column) return *column < row.size() && matcher.matches(row[*column]);
-    return std::any_of(row.begin(), row.end(), [&](std::string_view cell) { return matcher.matches(cell); });
-  });
+bool LowerCaseMatcher::matches(std::string_view cell) {
+  if (needle_.empty()) return true;
+  // The lower-case form of ASCII is ASCII, so a needle with other
+  // characters cannot be in an ASCII cell.
+  if (needle_is_ascii_) {
+    if (const auto found = contains_folded(cell, needle_)) return *found;
+  } else if (is_ascii(cell)) {
+    return false;
+  }
+  buffer_.clear();
+  append_lower(cell, buffer_);
+  return buffer_.find(needle_) != std::string::npos;
+}
+
+bool row_matches(Row row, std::optional<std::size_t> column, LowerCaseMatcher& matcher) {
+  if (column) return *column < row.size() && matcher.matches(row[*column]);
+  return std::any_of(row.begin(), row.end(), [&](std::string_view cell) { return matcher.matches(cell); });
+}
+
+const char* ExportReader::scan_rows(Delimiters& delimiters, const char* p, const char* stop) {
+  // A copy the compiler keeps in registers, and so are the counts: kept in
+  // the members, they would be loaded again after every cell is stored.
+  Delimiters at = delimiters;
+  std::string_view* cells = batch_cells_.data();
+  std::size_t cell_count = 0, room = batch_cells_.size(), row_count = 0;
+  const auto cell = [&](const char* text, const char* text_end) {
+    if (cell_count == room) [[unlikely]] {
+      batch_cells_.resize(room * 2);
+      cells = batch_cells_.data();
+      room = batch_cells_.size();
+    }
+    cells[cell_count++] = std::string_view(text, static_cast<std::size_t>(text_end - text));
+  };
+  // The line at `p` goes on to the line feed at or after `d`.
+  const auto not_a_row = [&](const char* d) {
+    while (*d != '\n') d = at.next();
+    if (is_data_line(line_before(p, d))) ++unreadable_;
+    cell_count = row_count == 0 ? 0 : row_ends_[row_count - 1];
+    return d + 1;
+  };
+  const auto row_ends = [&](const char* line_feed) {
+    row_ends_[row_count++] = cell_count;
+    return line_feed + 1;
+  };
+  while (p != stop && row_count < batch) {
+    if (p[0] != '=' || p[1] != '"') {
+      p = not_a_row(at.next());
+      continue;
+    }
+    const char* text = p + 2;
+    for (;;) {
+      // The first quote followed by a comma from the text on closes the
+      // cell; an opening quote followed by a comma is no such quote.
+      const char* d = at.next();
+      while (d < text) d = at.next();
+      if (*d == '\n') {
+        // The line ends first: a quote right before its end (and before the
+        // carriage return there) closes the cell, else the text runs to it.
+        const char* line_end = d[-1] == '\r' ? d - 1 : d;
+        cell(text, line_end > text && line_end[-1] == '"' ? line_end - 1 : line_end);
+        p = row_ends(d);
+        break;
+      }
+      cell(text, d);
+      const char* const rest = d + 2;
+      if (rest[0] == '=' && rest[1] == '"') {
+        text = rest + 2;
+        continue;
+      }
+      // A comma that uses the line up ends the row; anything else after it
+      // but a cell's opening does not parse.
+      if (rest[0] == '\n' || (rest[0] == '\r' && rest[1] == '\n')) {
+        p = row_ends(at.next());
+      } else {
+        p = not_a_row(at.next());
+      }
+      break;
+    }
+  }
+  rows_ += row_count;
+  batch_rows_ = row_count;
+  delimiters = at;
+  return p;
+}
+
+bool ExportReader::is_data_line(std::string_view line) const { return has_header_ && !is_blank(line); }
+
+bool ExportReader::take_header(std::string_view line) {
+  if (first_line_ && line.starts_with(byte_order_mark)) line.remove_prefix(byte_order_mark.size());
+  first_line_ = false;
+  if (is_blank(line)) return false;
+  headers_ = parse_header(line);
+  has_header_ = true;
+  return true;
 }
 
 }  // namespace vantrel

@@ -7,6 +7,8 @@
 #else
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include <atomic>
@@ -36,8 +38,19 @@ static_assert(std::atomic<int>::is_always_lock_free);
 constinit Slot slots[max_entries];
 
 #ifdef _WIN32
-void remove_file(const wchar_t* path) { DeleteFileW(path); }
-void remove_folder(const wchar_t* path) { RemoveDirectoryW(path); }
+// The handler runs on a thread of its own while the others go on, and Windows deletes no file
+// that one of them holds open (as a query does while it reads its export, for a moment each
+// poll): a file, and then its folder, are tried again until that moment has passed.
+void remove_file(const wchar_t* path) {
+  for (int attempt = 0; attempt < 100 && !DeleteFileW(path) && GetLastError() == ERROR_SHARING_VIOLATION; ++attempt) {
+    Sleep(10);
+  }
+}
+void remove_folder(const wchar_t* path) {
+  for (int attempt = 0; attempt < 100 && !RemoveDirectoryW(path) && GetLastError() == ERROR_DIR_NOT_EMPTY; ++attempt) {
+    Sleep(10);
+  }
+}
 #else
 void remove_file(const char* path) { unlink(path); }
 void remove_folder(const char* path) { rmdir(path); }

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <span>
 #include <system_error>
 
 #include "platform_text.hpp"
 #include "temp_dir.hpp"
-#include "utf8.hpp"
 
 namespace vantrel {
 namespace {
@@ -50,55 +48,81 @@ std::expected<std::filesystem::path, Error> next_page_path() {
   return path;
 }
 
-ExportFile judge_export_file(std::string_view bytes, std::uint64_t rows, Unchanged unchanged) {
-  const std::size_t last_line_feed = bytes.rfind('\n');
-  const std::size_t ended = last_line_feed == std::string_view::npos ? 0 : last_line_feed + 1;
-  if (unchanged != Unchanged::ForTheQuietPeriod && check_utf8(bytes.substr(ended))) return ExportFile::Growing;
-  if (count_data_lines(bytes.substr(0, ended)) >= rows) return ExportFile::Complete;
-  if (unchanged == Unchanged::Briefly) return ExportFile::Growing;
-  return count_data_lines(bytes) >= rows ? ExportFile::Complete : ExportFile::Short;
-}
-
 std::string command_path(const std::filesystem::path& path) {
   std::string text = path_text(path);
   std::replace(text.begin(), text.end(), '\\', '/');
   return text;
 }
 
-std::expected<TransactionPage, Error> finish_page(std::string text, const TransactionQuery& query,
-                                                  const ReadRows& plan, std::uint64_t total_rows,
-                                                  ReportSource source) {
-  Report report = parse_export(std::move(text));
-  const std::uint64_t wanted = plan.last_row - plan.first_row + 1;
-  if (report.rows.size() > wanted) report.rows.resize(static_cast<std::size_t>(wanted));
+RowSelection::RowSelection(const std::vector<ColumnFilter>& filters, bool transactions_only, std::uint64_t wanted)
+    : wanted_filters_(&filters), transactions_only_(transactions_only), wanted_(wanted) {}
 
-  TransactionPage page;
-  page.marker_rows = report.marker_count();
-  if (query.transactions_only) report = report.without_markers();
-  for (const ColumnFilter& filter : query.filters) {
+void RowSelection::header(const std::vector<std::string>& headers) {
+  timestamp_ = timestamp_column(headers);
+  resolve(headers);
+}
+
+void RowSelection::resolve(const std::vector<std::string>& headers) {
+  resolved_ = true;
+  for (const ColumnFilter& filter : *wanted_filters_) {
     std::optional<std::size_t> column;
     if (filter.column) {
-      column = report.column(*filter.column);
-      if (!column) return std::unexpected(Error::UnknownColumn{*filter.column, report.headers});
+      column = find_column(headers, *filter.column);
+      if (!column) {
+        missing_column_ = Error::UnknownColumn{*filter.column, headers};
+        return;
+      }
     }
-    report = report.filter_contains(filter.contains, column);
+    filters_.push_back({column, LowerCaseMatcher(filter.contains)});
   }
+}
 
-  page.total_matched = plan.filtered ? report.rows.size() : total_rows;
-  std::span<const Row> rows = report.rows;
-  if (plan.cut) {
-    rows = rows.subspan(static_cast<std::size_t>(std::min<std::uint64_t>(query.offset, rows.size())));
-    rows = rows.first(static_cast<std::size_t>(std::min<std::uint64_t>(page_size(query.limit), rows.size())));
-  }
-  page.rows.reserve(rows.size());
-  for (Row row : rows) page.rows.emplace_back(row.begin(), row.end());
-  page.headers = std::move(report.headers);
-  page.unreadable_rows = report.unreadable;
-  page.offset = query.offset;
-  page.total_rows = total_rows;
-  page.filtered = plan.filtered;
-  page.source = source;
-  return page;
+bool RowSelection::keep(Row row) {
+  // Rows a file holds beyond the plan's are not the report's.
+  if (seen_ == wanted_ || missing_column_) return false;
+  ++seen_;
+  const bool marker = is_marker(row, timestamp_);
+  if (marker) ++marker_rows_;
+  if (marker && transactions_only_) return false;
+  return std::all_of(filters_.begin(), filters_.end(),
+                     [&](Filter& filter) { return row_matches(row, filter.column, filter.matcher); });
+}
+
+std::expected<void, Error> RowSelection::finish() {
+  if (!resolved_) resolve({});
+  if (missing_column_) return std::unexpected(std::move(*missing_column_));
+  return {};
+}
+
+PageBuilder::PageBuilder(const TransactionQuery& query, const ReadRows& plan)
+    : query_(&query),
+      plan_(plan),
+      page_size_(page_size(query.limit)),
+      selection_(query.filters, query.transactions_only, plan.last_row - plan.first_row + 1) {}
+
+void PageBuilder::header(const std::vector<std::string>& headers) {
+  page_.headers = headers;
+  selection_.header(headers);
+}
+
+void PageBuilder::row(Row row) {
+  if (!selection_.keep(row)) return;
+  const std::uint64_t match = page_.total_matched++;
+  if (plan_.cut && (match < query_->offset || page_.rows.size() >= page_size_)) return;
+  page_.rows.emplace_back(row.begin(), row.end());
+}
+
+std::expected<TransactionPage, Error> PageBuilder::finish(std::uint64_t unreadable, std::uint64_t total_rows,
+                                                          ReportSource source) && {
+  if (auto checked = selection_.finish(); !checked) return std::unexpected(std::move(checked.error()));
+  if (!plan_.filtered) page_.total_matched = total_rows;
+  page_.marker_rows = selection_.marker_rows();
+  page_.unreadable_rows = unreadable;
+  page_.offset = query_->offset;
+  page_.total_rows = total_rows;
+  page_.filtered = plan_.filtered;
+  page_.source = source;
+  return std::move(page_);
 }
 
 }  // namespace vantrel

@@ -1,16 +1,14 @@
 // Transaction query: reads decoded transactions back one page at a time,
 // optionally filtered, by having the application export the report (or, for
 // the Exerciser report without filters, just the page) to a temporary file,
-// which is read, parsed and removed again.
+// which is read while the application writes it, then removed.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -18,13 +16,13 @@
 
 #include "clock.hpp"
 #include "error.hpp"
+#include "export_file.hpp"
 #include "ffi.hpp"
 #include "file_reader.hpp"
 #include "report.hpp"
 #include "report_export.hpp"
 #include "session.hpp"
 #include "signal_cleanup.hpp"
-#include "utf8.hpp"
 
 namespace vantrel {
 
@@ -59,7 +57,7 @@ struct TransactionPage {
 
 /// The most rows one page holds, and the most a whole-report read takes.
 inline constexpr std::uint64_t max_page_rows = 500;
-inline constexpr std::uint64_t max_scan_rows = 200000;
+inline constexpr std::uint64_t max_scan_rows = 10000000;
 
 /// `limit` when it is 1 to 500, otherwise 500.
 std::uint64_t page_size(std::uint64_t limit);
@@ -82,7 +80,7 @@ struct ReadRows {
 using QueryPlan = std::variant<EmptyPage, ReadRows>;
 
 /// The plan for a query on a report of `rows` rows and `columns` columns.
-/// Fails with ReportTooLargeToScan when it would read more than 200000 rows.
+/// Fails with ReportTooLargeToScan when it would read more than max_scan_rows.
 [[nodiscard]] std::expected<QueryPlan, Error> plan_query(const TransactionQuery& query, ReportSource source,
                                                          std::uint64_t rows, std::uint64_t columns);
 
@@ -96,93 +94,104 @@ using QueryPlan = std::variant<EmptyPage, ReadRows>;
 /// The path as the export command names it: text, with forward slashes.
 std::string command_path(const std::filesystem::path& path);
 
-/// Steps after the file was read: parse, cut to the plan's rows, count and
-/// drop markers, filter (UnknownColumn for a missing column) and cut the page.
-[[nodiscard]] std::expected<TransactionPage, Error> finish_page(std::string text, const TransactionQuery& query,
-                                                                const ReadRows& plan, std::uint64_t total_rows,
-                                                                ReportSource source);
+/// The rows of an export that a query keeps, picked as they go by: the rows
+/// past the `wanted` first are dropped, markers counted (and dropped for
+/// `transactions_only`), and the filters applied, their columns looked up once
+/// the header is read.
+class RowSelection {
+ public:
+  RowSelection(const std::vector<ColumnFilter>& filters, bool transactions_only, std::uint64_t wanted);
 
-/// How long a file that stays the same but holds fewer rows than the report
-/// is given to go on before the wait gives up on it.
-inline constexpr std::chrono::seconds export_quiet_period{2};
+  void header(const std::vector<std::string>& headers);
 
-enum class ExportFile { Growing, Complete, Short };
+  /// Whether `row`, the next one of the export, is kept.
+  bool keep(Row row);
 
-/// How long an export file has read the same.
-enum class Unchanged { Briefly, ForTheQuietPeriod, UntilTheTimeLimit };
+  /// Once every line was read: UnknownColumn when a filter names a column the
+  /// header does not have (or there is no header).
+  [[nodiscard]] std::expected<void, Error> finish();
 
-/// What an export file that read the same twice is: Complete once it holds
-/// `rows` data lines (count_data_lines) that end in a line feed. A last line
-/// without one may be half-written: it counts only once the file is no longer
-/// Briefly unchanged, and before the quiet period is over it makes the file
-/// Growing when it is not UTF-8 (cut inside a character, or an application's
-/// mark of an unfinished file). Short when too few rows are there by then;
-/// Growing otherwise.
-ExportFile judge_export_file(std::string_view bytes, std::uint64_t rows, Unchanged unchanged);
+  std::uint64_t marker_rows() const { return marker_rows_; }
+  std::optional<std::size_t> timestamp() const { return timestamp_; }
 
-/// Waits until `read` (a file's bytes, absent when it cannot be read) gives
-/// the same non-zero length twice, one poll apart, and the file is complete
-/// (judge_export_file for `rows`), within `timeout`. Fails with NotUtf8 at
-/// once when a complete file is not UTF-8; with UnexpectedReply ("an export
-/// file with fewer rows than the report") when it stayed short for
-/// export_quiet_period or until the time limit; and with UnexpectedReply ("an
-/// export file the application never finished writing") when the time limit
-/// passes while it is missing, empty or still being written.
-template <Clock C, typename Read>
-[[nodiscard]] std::expected<std::string, Error> wait_for_file(C& clock, std::chrono::nanoseconds timeout,
-                                                              std::chrono::nanoseconds poll, std::uint64_t rows,
-                                                              Read read) {
-  // The outcome for a file that read the same twice; none while it may grow.
-  const auto finish = [&](std::string& bytes, Unchanged unchanged) -> std::optional<std::expected<std::string, Error>> {
-    switch (judge_export_file(bytes, rows, unchanged)) {
-      case ExportFile::Growing:
-        return std::nullopt;
-      case ExportFile::Short:
-        return std::unexpected(Error::UnexpectedReply{"an export file with fewer rows than the report"});
-      case ExportFile::Complete:
-        break;
-    }
-    if (auto bad = check_utf8(bytes)) return std::unexpected(Error::NotUtf8{std::move(*bad)});
-    return std::move(bytes);
+ private:
+  struct Filter {
+    std::optional<std::size_t> column;  // absent: any column
+    LowerCaseMatcher matcher;
   };
-  const auto deadline = clock.elapsed() + timeout;
-  std::optional<std::string> bytes = read();
-  std::size_t length = bytes ? bytes->size() : 0;
-  auto changed_at = clock.elapsed();
-  bool unchanged = false;
-  for (;;) {
-    if (clock.elapsed() >= deadline) {
-      if (unchanged) {
-        if (auto done = finish(*bytes, Unchanged::UntilTheTimeLimit)) return std::move(*done);
-      }
-      return std::unexpected(Error::UnexpectedReply{"an export file the application never finished writing"});
-    }
-    clock.sleep(poll);
-    bytes.reset();  // one copy of a large file in memory at a time
-    bytes = read();
-    const std::size_t again = bytes ? bytes->size() : 0;
-    unchanged = bytes && again > 0 && again == length;
-    length = again;
-    if (!unchanged) {
-      changed_at = clock.elapsed();
-      continue;
-    }
-    // A writer that pauses longer than a poll between chunks leaves a short
-    // file that looks finished; it is given a while to go on.
-    const bool quiet = clock.elapsed() - changed_at >= export_quiet_period;
-    if (auto done = finish(*bytes, quiet ? Unchanged::ForTheQuietPeriod : Unchanged::Briefly)) return std::move(*done);
-  }
+  // Looks up the filters' columns in `headers`; the first missing one is kept.
+  void resolve(const std::vector<std::string>& headers);
+
+  const std::vector<ColumnFilter>* wanted_filters_;
+  bool transactions_only_;
+  std::uint64_t wanted_;
+  std::uint64_t seen_ = 0;
+  std::uint64_t marker_rows_ = 0;
+  std::optional<std::size_t> timestamp_;
+  std::vector<Filter> filters_;
+  std::optional<Error> missing_column_;
+  bool resolved_ = false;
+};
+
+/// The page of a query cut from an export as its rows go by: the rows the
+/// query's RowSelection keeps counted as matches, the page's rows kept.
+class PageBuilder {
+ public:
+  PageBuilder(const TransactionQuery& query, const ReadRows& plan);
+
+  void header(const std::vector<std::string>& headers);
+  void row(Row row);
+
+  /// The page, once every line was read; fails with UnknownColumn when a
+  /// filter names a column the header does not have (or there is no header).
+  [[nodiscard]] std::expected<TransactionPage, Error> finish(std::uint64_t unreadable, std::uint64_t total_rows,
+                                                             ReportSource source) &&;
+
+ private:
+  const TransactionQuery* query_;
+  ReadRows plan_;
+  std::uint64_t page_size_;
+  RowSelection selection_;
+  TransactionPage page_;
+};
+
+/// Has the application export rows plan.first_row to plan.last_row (columns
+/// 0 to columns - 1) of `source` to a fresh temporary file, and reads it
+/// while it is written to the visitor `make_visitor` makes (wait_for_file,
+/// followed through `watch`). Fails with TempDirUnavailable, the command
+/// builder's error, the command's error or the wait's error. The temporary
+/// file is removed on every path that sent the export, and by a signal that
+/// ends the process meanwhile.
+template <VisaApi V, Clock C, typename MakeVisitor>
+[[nodiscard]] std::expected<ReadExport<std::invoke_result_t<MakeVisitor&>>, Error> export_rows(
+    Session<V, C>& session, const FileReader& reader, ReportSource source, const ReadRows& plan,
+    std::uint64_t columns, MakeVisitor make_visitor, const FileWatch& watch) {
+  auto path = next_page_path();
+  if (!path) return std::unexpected(std::move(path.error()));
+  auto command = save_range(source, command_path(*path), plan.first_row, plan.last_row, columns - 1);
+  if (!command) return std::unexpected(std::move(command.error()));
+
+  const RemovedOnSignal on_signal(*path);
+  auto read_back = [&]() -> std::expected<ReadExport<std::invoke_result_t<MakeVisitor&>>, Error> {
+    auto sent = session.command(*command);
+    if (!sent) return std::unexpected(std::move(sent.error()));
+    const SessionConfig& config = session.config();
+    return wait_for_file(session.clock(), config.command_timeout, {config.poll_interval, config.poll_interval_max},
+                         plan.last_row - plan.first_row + 1, reader, *path, std::move(make_visitor), watch);
+  }();
+  std::error_code ignored;
+  std::filesystem::remove(*path, ignored);
+  return read_back;
 }
 
 /// One page of the open report's transactions, the export file read back
-/// through `reader`. Fails with the resolution's error, an unreadable column
-/// count, ReportTooLargeToScan, TempDirUnavailable, the command's error, the
-/// wait's error (wait_for_file), or UnknownColumn. The temporary file is
-/// removed on every path that sent the export, and by a signal that ends the
-/// process meanwhile.
+/// through `reader` while the application writes it (export_rows, followed
+/// through `watch`). Fails with the resolution's error, an unreadable column
+/// count, ReportTooLargeToScan, export_rows' errors, or UnknownColumn.
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<TransactionPage, Error> query_transactions(Session<V, C>& session, const FileReader& reader,
-                                                                       const TransactionQuery& query) {
+                                                                       const TransactionQuery& query,
+                                                                       const FileWatch& watch = {}) {
   auto resolved = resolve_source(session, query.source);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const auto [source, rows] = *resolved;
@@ -201,24 +210,9 @@ template <VisaApi V, Clock C>
     return page;
   }
   const ReadRows& read = std::get<ReadRows>(*plan);
-
-  auto path = next_page_path();
-  if (!path) return std::unexpected(std::move(path.error()));
-  auto command = save_range(source, command_path(*path), read.first_row, read.last_row, *columns - 1);
-  if (!command) return std::unexpected(std::move(command.error()));
-
-  const RemovedOnSignal on_signal(*path);
-  auto text = [&]() -> std::expected<std::string, Error> {
-    auto sent = session.command(*command);
-    if (!sent) return std::unexpected(std::move(sent.error()));
-    const SessionConfig& config = session.config();
-    return wait_for_file(session.clock(), config.command_timeout, config.poll_interval_max,
-                         read.last_row - read.first_row + 1, [&] { return reader(*path); });
-  }();
-  std::error_code ignored;
-  std::filesystem::remove(*path, ignored);
-  if (!text) return std::unexpected(std::move(text.error()));
-  return finish_page(std::move(*text), query, read, rows, source);
+  auto read_back = export_rows(session, reader, source, read, *columns, [&] { return PageBuilder(query, read); }, watch);
+  if (!read_back) return std::unexpected(std::move(read_back.error()));
+  return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 // UTF-8 decoding, validation and encoding.
 #include "utf8.hpp"
 
+#include <cstring>
+
 namespace vantrel {
 namespace {
 
@@ -13,7 +15,7 @@ struct Sequence {
   std::size_t bad;
 };
 
-// The decoder, for a sequence whose first byte, at `i`, is not ASCII. Both
+// The decoder, for a sequence whose first byte, at `i`, is not ASCII. Its
 // callers run it in their hot loops; without `inline` GCC calls one shared
 // copy, which makes validation a fifth slower.
 inline Sequence sequence_at(std::string_view s, std::size_t i) {
@@ -42,6 +44,33 @@ inline Sequence sequence_at(std::string_view s, std::size_t i) {
   return {width, 0};
 }
 
+// Where the first sequence that does not decode starts, or bytes.size().
+// Runs of ASCII are skipped 32 bytes at a time (four words whose high bits
+// are all clear), the rest decoded.
+std::size_t first_invalid(std::string_view bytes) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080u;
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    while (i + 32 <= size) {
+      std::uint64_t words[4];
+      std::memcpy(words, data + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & high_bits) != 0) break;
+      i += 32;
+    }
+    if (i == size) break;
+    if (static_cast<unsigned char>(data[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = sequence_at(bytes, i).length;
+    if (length == 0) return i;
+    i += length;
+  }
+  return size;
+}
+
 }  // namespace
 
 Utf8Char utf8_char_at(std::string_view text, std::size_t i) {
@@ -62,23 +91,15 @@ std::string Utf8Error::message() const {
   return "incomplete utf-8 byte sequence from index " + std::to_string(valid_up_to);
 }
 
+bool is_utf8(std::string_view bytes) { return first_invalid(bytes) == bytes.size(); }
+
 std::optional<Utf8Error> check_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Fast path over plain ASCII, which is nearly all of what the application sends.
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const Sequence sequence = sequence_at(bytes, i);
-    if (sequence.length == 0) {
-      Utf8Error e{std::string(bytes), i, std::nullopt};
-      if (sequence.bad != 0) e.error_len = static_cast<std::uint8_t>(sequence.bad);
-      return e;
-    }
-    i += sequence.length;
-  }
-  return std::nullopt;
+  const std::size_t i = first_invalid(bytes);
+  if (i == bytes.size()) return std::nullopt;
+  const Sequence sequence = sequence_at(bytes, i);
+  Utf8Error e{std::string(bytes), i, std::nullopt};
+  if (sequence.bad != 0) e.error_len = static_cast<std::uint8_t>(sequence.bad);
+  return e;
 }
 
 char* put_utf8(char* out, char32_t c) {

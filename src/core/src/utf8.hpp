@@ -24,8 +24,8 @@ Utf8Char utf8_char_at(std::string_view text, std::size_t i);
 
 /// Why a byte string is not UTF-8. Owns the bytes that failed to decode.
 struct Utf8Error {
-  std::string bytes;
-  std::size_t valid_up_to = 0;
+  std::string bytes;  // the text checked; of a file read in pieces, its line where decoding stopped
+  std::size_t valid_up_to = 0;  // counted from the start of the text (of a file: of the file)
   // Length of the invalid sequence at valid_up_to; absent when the input
   // ends in the middle of a sequence that could still have been valid.
   std::optional<std::uint8_t> error_len;
@@ -36,6 +36,10 @@ struct Utf8Error {
 
   friend bool operator==(const Utf8Error&, const Utf8Error&) = default;
 };
+
+/// Whether `bytes` is valid UTF-8, copying nothing; plain ASCII, nearly all
+/// of what the application sends, is checked a word at a time.
+bool is_utf8(std::string_view bytes);
 
 /// Checks that `bytes` is valid UTF-8; on failure returns where and why,
 /// with a copy of the bytes.

@@ -16,7 +16,7 @@ using FakeAdapter = VantrelAdapter<FakeVisa, FakeClock>;
 
 /// An adapter over fake_session, reading export files with `reader`.
 inline FakeAdapter fake_adapter(FakeVisa visa, FakeClock clock = {}, std::uint32_t app_type = 0,
-                                FileReader reader = read_file_bytes) {
+                                FileReader reader = local_files()) {
   return FakeAdapter(fake_session(std::move(visa), std::move(clock), app_type), std::move(reader));
 }
 

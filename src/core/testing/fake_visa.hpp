@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +32,12 @@ class FakeClock {
   void sleep(std::chrono::nanoseconds d) const {
     state->now += d;
     state->sleeps.push_back(d);
+  }
+  /// Virtual time has no "during": the whole time passes, then the stop is
+  /// looked at.
+  bool sleep(std::chrono::nanoseconds d, std::stop_token stop) const {
+    sleep(d);
+    return stop.stop_requested();
   }
   void spin() const { ++state->spins; }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,30 @@ TEST(Capture, WaitedIncludesTheQueries) {
   ASSERT_TRUE(wait);
   EXPECT_EQ(wait->polls, 2u);
   EXPECT_EQ(wait->waited, 100ms + 5 * 7ms);
+}
+
+// Check that a stop asked for while a poll is in flight ends the wait at the
+// sleep after that poll, with nothing more sent, and that one asked for
+// before the wait lets only the first poll go.
+TEST(Capture, WaitEndsWhenStopped) {
+  struct Case {
+    std::optional<std::size_t> stop_at_write;  // absent: stopped before the wait
+    std::size_t sent;
+  } cases[] = {{std::nullopt, 1}, {3, 3}};
+  for (const auto& c : cases) {
+    WaitRig rig(0);
+    std::stop_source stop;
+    if (!c.stop_at_write) stop.request_stop();
+    // Not the shared state itself, which would then hold itself.
+    const auto* state = rig.visa.state.get();
+    rig.visa.state->on_write = [&stop, state, at = c.stop_at_write](const std::string&) {
+      if (at && state->sent.size() + 1 == *at) stop.request_stop();
+      return std::optional<std::int32_t>();
+    };
+    auto wait = rig.adapter.wait_for_capture(30s, [](const WaitPoll&) {}, stop.get_token());
+    EXPECT_THAT(wait, FailsWith("the call was cancelled")) << c.sent;
+    EXPECT_EQ(rig.sent().size(), c.sent);
+  }
 }
 
 TEST(Capture, WaitStopsAtTheFirstFailure) {

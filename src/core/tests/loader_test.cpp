@@ -5,9 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "expected_matchers.hpp"
 #include "ffi.hpp"
+#include "platform_text.hpp"
+#include "temp_dir.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace vantrel {
 namespace {
@@ -26,7 +34,8 @@ class ScopedLibraryVariable {
  private:
   static void set(const char* value) {
 #ifdef _WIN32
-    _putenv_s("VANTREL_LIBRARY", value ? value : "");
+    const std::u16string wide = value ? utf16_from_utf8(value) : u"";
+    SetEnvironmentVariableW(L"VANTREL_LIBRARY", value ? std::wstring(wide.begin(), wide.end()).c_str() : nullptr);
 #else
     if (value) {
       setenv("VANTREL_LIBRARY", value, 1);
@@ -75,6 +84,14 @@ TEST(Loader, MissingExportIsNamed) {
   EXPECT_EQ(visa.error(), Error(Error::MissingSymbol{lacking_library.string(), "viErrCode"}));
 }
 
+// The loader's message for `path`, which must fail to load.
+std::string load_failure(const std::filesystem::path& path) {
+  auto visa = DynVisa::load(path);
+  if (visa) return "(it loaded)";
+  auto* e = visa.error().get<Error::LibraryLoad>();
+  return e ? e->source.message : visa.error().message();
+}
+
 TEST(Loader, UnloadableFileCarriesTheLoadersMessage) {
   const std::filesystem::path missing = "/nonexistent/libnothing.so";
   auto visa = DynVisa::load(missing);
@@ -85,14 +102,50 @@ TEST(Loader, UnloadableFileCarriesTheLoadersMessage) {
   EXPECT_FALSE(e->source.message.empty());
   EXPECT_EQ(visa.error().message(), "could not load the Vantrel client library from " + missing.string() + ": " +
                                         e->source.message);
-  // A path that is not valid UTF-8 is shown with U+FFFD in its place.
-  auto undecodable = DynVisa::load("/nonexistent/lib\xff.so");
+  // A path that is not valid Unicode is shown with U+FFFD in its place.
+#ifdef _WIN32
+  const std::filesystem::path undecodable_path(std::wstring{L'C', L':', L'\\', L'x', wchar_t(0xD800), L'.', L'd', L'l', L'l'});
+  const std::string shown = "C:\\x\xef\xbf\xbd.dll";
+#else
+  const std::filesystem::path undecodable_path = "/nonexistent/lib\xff.so";
+  const std::string shown = "/nonexistent/lib\xef\xbf\xbd.so";
+#endif
+  auto undecodable = DynVisa::load(undecodable_path);
   ASSERT_FALSE(undecodable);
   ASSERT_TRUE(undecodable.error().is<Error::LibraryLoad>());
-  EXPECT_EQ(undecodable.error().get<Error::LibraryLoad>()->path, "/nonexistent/lib\xef\xbf\xbd.so");
+  EXPECT_EQ(undecodable.error().get<Error::LibraryLoad>()->path, shown);
   // A directory is not searched for the default name.
   EXPECT_TRUE(DynVisa::load(complete_library.parent_path()).error().is<Error::LibraryLoad>());
 }
+
+// Check that the message tells a file that is not there from one that is no library.
+TEST(Loader, MessagesTellMissingFromMalformed) {
+  const std::filesystem::path not_a_library = std::filesystem::temp_directory_path() /
+                                              ("vantrel-loader-test-" + std::to_string(process_id()) + ".txt");
+  std::ofstream(not_a_library) << std::string(4096, 'x');
+  const std::string missing = load_failure(complete_library.parent_path() / "missing.library");
+  const std::string malformed = load_failure(not_a_library);
+  std::filesystem::remove(not_a_library);
+#ifdef _WIN32
+  // ERROR_MOD_NOT_FOUND and ERROR_BAD_EXE_FORMAT, with the system's words for them.
+  EXPECT_TRUE(missing.ends_with(" (error 126)")) << missing;
+  EXPECT_TRUE(malformed.ends_with(" (error 193)")) << malformed;
+  EXPECT_EQ(malformed.find("%1"), std::string::npos) << malformed;
+#else
+  EXPECT_TRUE(missing.ends_with("No such file or directory")) << missing;
+  EXPECT_TRUE(malformed.ends_with("invalid ELF header")) << malformed;
+#endif
+}
+
+#ifdef _WIN32
+// Check that a library named by its full path finds the DLLs it needs beside it, in a folder
+// that is on no search path.
+TEST(Loader, AFullPathFindsTheLibrarysOwnDlls) {
+  auto visa = DynVisa::load(LOADER_TEST_DEPENDENT_LIBRARY);
+  ASSERT_TRUE(visa) << visa.error().message();
+  EXPECT_EQ(visa->err_code(), 43);
+}
+#endif
 
 TEST(Loader, DiscoveryRules) {
   const std::string missing = "/nonexistent/libVantrel64.so";
@@ -105,10 +158,10 @@ TEST(Loader, DiscoveryRules) {
     bool missing_symbol;
     std::string error_path;
   } cases[] = {
-      {"explicit path only, no fallback", missing, complete_library.c_str(), false, false, missing},
+      {"explicit path only, no fallback", missing, LOADER_TEST_COMPLETE_LIBRARY, false, false, missing},
       {"explicit good path", complete_library, nullptr, true, false, ""},
-      {"variable used without --library", std::nullopt, complete_library.c_str(), true, false, ""},
-      {"variable's error, not the default name's", std::nullopt, lacking_library.c_str(), false, true,
+      {"variable used without --library", std::nullopt, LOADER_TEST_COMPLETE_LIBRARY, true, false, ""},
+      {"variable's error, not the default name's", std::nullopt, LOADER_TEST_LACKING_LIBRARY, false, true,
        lacking_library.string()},
       {"default name alone", std::nullopt, nullptr, false, false, default_library_name().string()},
       {"empty variable is unset", std::nullopt, "", false, false, default_library_name().string()},

@@ -117,6 +117,10 @@ TEST(PlatformText, EnvironmentVariables) {
 }
 
 #ifdef _WIN32
+// Check that the programs' manifest, which this test carries too, is read: it makes UTF-8 the
+// code page of whatever still takes narrow text.
+TEST(PlatformText, TheManifestMakesUtf8TheCodePage) { EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)); }
+
 // Check that wmain's arguments reach the parser as UTF-8, argv ending in a
 // null pointer.
 TEST(PlatformText, Utf8Arguments) {

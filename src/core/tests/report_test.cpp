@@ -1,4 +1,6 @@
-// Tests of report parsing and the row filters.
+// Tests of reading reports: rows, the header and the data lines of texts
+// given in pieces, each checked against the whole-text parser it replaced,
+// and the lookups and matching of cells.
 #include "report.hpp"
 
 #include <gtest/gtest.h>
@@ -7,32 +9,56 @@
 #include <string>
 #include <vector>
 
+#include "export_text.hpp"
+#include "whole_report.hpp"
+
 namespace vantrel {
 namespace {
 
-// One cell as the application writes it.
-std::string E(const std::string& text) { return "=\"" + text + "\""; }
+using testing::E;
 
 using Cells = std::vector<std::string>;
 
-// A report's rows as owned text.
-std::vector<Cells> texts(const Report& report) {
+// What a reader handed on, as owned text.
+struct Collected {
+  Cells headers;
+  std::vector<Cells> rows;
+  void header(const std::vector<std::string>& names) { headers = names; }
+  void row(Row row) { rows.emplace_back(row.begin(), row.end()); }
+};
+
+struct Read {
+  Collected got;
+  std::uint64_t unreadable = 0;
+  std::uint64_t counted = 0;  // data lines as the completion rule counts them, before the last line is read
+};
+
+// `text` given to a reader `piece` bytes at a time, as a file read while it
+// grows: what its line feeds end is taken, the rest given again with the
+// next piece, and what follows the last line feed read as the last line.
+Read read_in_pieces(std::string_view text, std::size_t piece) {
+  ExportReader reader;
+  Read read;
+  std::string held;
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    held += text.substr(at, piece);
+    held.erase(0, reader.read_lines(held, read.got));
+  }
+  read.counted = reader.data_lines() + (reader.is_data_line(held) ? 1 : 0);
+  if (!held.empty()) reader.read_last_line(held, read.got);
+  read.unreadable = reader.unreadable();
+  return read;
+}
+
+// The rows of the whole-text parser, as owned text.
+std::vector<Cells> texts(const testing::Report& report) {
   std::vector<Cells> rows;
   for (Row row : report.rows) rows.emplace_back(row.begin(), row.end());
   return rows;
 }
 
-// The report parsed from a header line and rows written out cell by cell.
-Report report_of(const std::string& header, const std::vector<Cells>& rows) {
-  std::string text = header + "\n";
-  for (const Cells& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) text += (i > 0 ? "," : "") + E(row[i]);
-    text += "\n";
-  }
-  return parse_export(text);
-}
-
-// Check that data lines split into cells exactly as the row syntax says.
+// Check that data lines split into cells exactly as the row syntax says,
+// and as the whole-text parser split them.
 TEST(ParseRow, Lines) {
   struct {
     std::string line;
@@ -55,16 +81,39 @@ TEST(ParseRow, Lines) {
       {E(""), {""}},
       {E("x") + "," + E("y") + "\r", {"x", "y\"\r"}},     // a carriage return is text here
       {E("Grüße") + "," + E("日本語") + "," + E("€\"") , {"Grüße", "日本語", "€\""}},
+      {E("#") + "," + E("\"#") + "," + E("##") + ",=\"#\"#\"", {"#", "\"#", "##", "#\"#"}},
+      {"=\"a\"\r" + E("b"), {"a\"\r=\"b"}},                 // a carriage return inside is text
+      {E("a") + ",\r", {}},
+      {"=\"a\"\"", {"a\""}},
+      {"=\",x\"," + E("b"), {",x", "b"}},               // an opening quote before a comma does not close
+      {"=\",\"", {","}},
+      {E("") + "," + E("") + ",", {"", ""}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_row(c.line), c.cells) << c.line;
+    EXPECT_EQ(testing::parse_row(c.line), c.cells) << c.line;
+    // The same line in an export, read in one pass with the lines after it
+    // (unless a carriage return ends it, which would end the line with it),
+    // and as the last line. The pass stops a window of delimiters short of
+    // the text's end, so a long line follows.
+    const std::string following = "\n" + E("following row") + "\r\n" + E(std::string(2 * Delimiters::window, 'f')) +
+                                  "\r\n" + E("and one more");
+    for (const std::string& after : {following, std::string()}) {
+      if (!after.empty() && c.line.ends_with('\r')) continue;
+      const Read read = read_in_pieces("H\n" + c.line + after, 1 << 20);
+      const std::vector<Cells> first(read.got.rows.begin(), read.got.rows.begin() + (c.cells.empty() ? 0 : 1));
+      EXPECT_EQ(first, c.cells.empty() ? std::vector<Cells>{} : std::vector<Cells>{Cells(c.cells.begin(), c.cells.end())})
+          << c.line;
+      EXPECT_EQ(read.unreadable, c.cells.empty() && !c.line.empty() ? 1u : 0u) << c.line;
+    }
   }
 }
 
 // Check that whole exports find the header, skip blank lines and count the
-// lines that do not parse, and that the data lines counted without parsing
-// are the same.
-TEST(ParseExport, Texts) {
+// lines that do not parse, however the text is split into pieces; that the
+// data lines counted before the last line is read are those read; and that
+// the whole-text parser read the same.
+TEST(ExportReader, Texts) {
   struct {
     std::string text;
     Cells headers;
@@ -84,8 +133,12 @@ TEST(ParseExport, Texts) {
       {"H\n" + E("a") + "\r", {"H"}, {{"a\"\r"}}, 0},                // a lone carriage return stays
       {"H\n" + E("a") + "\n\n" + E("b") + "," + E("c") + "," + E("d"), {"H"}, {{"a"}, {"b", "c", "d"}}, 0},
       {"A\n" + E("x") + "\n" + E("") + "\n", {"A"}, {{"x"}, {""}}, 0},
+      {"H\n" + E("x") + "\n \r", {"H"}, {{"x"}}, 0},                // a blank last line
+      {"H\n\v" + E("a") + "\n" + E("#\"#") + "\n\v\n" + E("b") + "\n" + E("c") + "\n" + E("d") + "\n", {"H"},
+       {{"#\"#"}, {"b"}, {"c"}, {"d"}}, 1},
       {"", {}, {}, 0},
       {" \n\t\r\n\u00a0", {}, {}, 0},
+      {"H", {"H"}, {}, 0},                                           // only a header, without a line feed
       // A byte-order mark at the very start is not text; anywhere else it is.
       {"\uFEFFTimestamp,Type,\r\n" + E("0 ns") + "," + E("Write") + "\r\n", {"Timestamp", "Type"},
        {{"0 ns", "Write"}}, 0},
@@ -95,17 +148,23 @@ TEST(ParseExport, Texts) {
       {"\uFEFF", {}, {}, 0},
   };
   for (const auto& c : cases) {
-    const Report got = parse_export(c.text);
-    EXPECT_EQ(got.headers, c.headers) << c.text;
-    EXPECT_EQ(texts(got), c.rows) << c.text;
-    EXPECT_EQ(got.unreadable, c.unreadable) << c.text;
-    EXPECT_EQ(count_data_lines(c.text), c.rows.size() + c.unreadable) << c.text;
+    const testing::Report whole = testing::parse_export(c.text);
+    EXPECT_EQ(whole.headers, c.headers) << c.text;
+    EXPECT_EQ(texts(whole), c.rows) << c.text;
+    EXPECT_EQ(whole.unreadable, c.unreadable) << c.text;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, c.text.size() + 1}) {
+      const Read read = read_in_pieces(c.text, piece);
+      EXPECT_EQ(read.got.headers, c.headers) << c.text << " in pieces of " << piece;
+      EXPECT_EQ(read.got.rows, c.rows) << c.text << " in pieces of " << piece;
+      EXPECT_EQ(read.unreadable, c.unreadable) << c.text << " in pieces of " << piece;
+      EXPECT_EQ(read.counted, c.rows.size() + c.unreadable) << c.text << " in pieces of " << piece;
+    }
   }
 }
 
 // Check that header lookup folds ASCII letters only and needs equal lengths.
-TEST(ReportColumn, Lookup) {
-  const Report report = parse_export("Timestamp,Type,Ärger,Type\n");
+TEST(FindColumn, Lookup) {
+  const std::vector<std::string> headers = parse_header("Timestamp,Type,Ärger,Type");
   struct {
     std::string name;
     std::optional<std::size_t> index;
@@ -114,13 +173,13 @@ TEST(ReportColumn, Lookup) {
       {"ärger", std::nullopt}, {"Ärger", 2}, {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(report.column(c.name), c.index) << c.name;
+    EXPECT_EQ(find_column(headers, c.name), c.index) << c.name;
   }
 }
 
 // Check that the timestamp column is the first header whose lower-case form
 // begins with "timestamp".
-TEST(ReportTimestampColumn, Headers) {
+TEST(TimestampColumn, Headers) {
   struct {
     std::vector<std::string> headers;
     std::optional<std::size_t> index;
@@ -135,48 +194,42 @@ TEST(ReportTimestampColumn, Headers) {
       {{}, std::nullopt},
   };
   for (const auto& c : cases) {
-    Report report;
-    report.headers = c.headers;
-    EXPECT_EQ(report.timestamp_column(), c.index) << ::testing::PrintToString(c.headers);
+    EXPECT_EQ(timestamp_column(c.headers), c.index) << ::testing::PrintToString(c.headers);
   }
 }
 
 // Check which rows count as annotation rows.
-TEST(ReportMarkers, BlankTimestampCell) {
-  const Report report = report_of("Type,Timestamp", {{"** Capture Stopped", ""},
-                                                     {"Read", "10 ns"},
-                                                     {"** Trigger", " \u3000"},
-                                                     {"short"},
-                                                     {"", "20 ns"}});
-  ASSERT_EQ(report.rows.size(), 5u);
-  EXPECT_TRUE(report.is_marker(report.rows[0]));
-  EXPECT_FALSE(report.is_marker(report.rows[1]));
-  EXPECT_TRUE(report.is_marker(report.rows[2]));
-  EXPECT_FALSE(report.is_marker(report.rows[3]));  // too short to reach the timestamp
-  EXPECT_FALSE(report.is_marker(report.rows[4]));
-  EXPECT_EQ(report.marker_count(), 2u);
-
-  const Report kept = report.without_markers();
-  EXPECT_EQ(kept.headers, report.headers);
-  EXPECT_EQ(texts(kept), (std::vector<Cells>{{"Read", "10 ns"}, {"short"}, {"", "20 ns"}}));
-  EXPECT_EQ(report.rows.size(), 5u);
-
-  const Report no_timestamp = report_of("Time stamp,Type", {{"", "** Capture Stopped"}});
-  EXPECT_FALSE(no_timestamp.is_marker(no_timestamp.rows[0]));
-  EXPECT_EQ(no_timestamp.marker_count(), 0u);
+TEST(IsMarker, BlankTimestampCell) {
+  const std::vector<std::string> headers = parse_header("Type,Timestamp");
+  struct {
+    std::string line;
+    bool marker;
+  } cases[] = {
+      {E("** Capture Stopped") + "," + E(""), true},
+      {E("Read") + "," + E("10 ns"), false},
+      {E("** Trigger") + "," + E(" \u3000"), true},
+      {E("short"), false},  // too short to reach the timestamp
+      {E("") + "," + E("20 ns"), false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string_view> cells = parse_row(c.line);
+    EXPECT_EQ(is_marker(cells, timestamp_column(headers)), c.marker) << c.line;
+    EXPECT_FALSE(is_marker(cells, timestamp_column(parse_header("Time stamp,Type")))) << c.line;
+  }
 }
 
-// Check that filters compare full Unicode lower-case forms, in one column or
-// in any.
-TEST(ReportFilterContains, Needles) {
-  const Report report = parse_export("Timestamp,Type,Data\n" + E("0 ns") + "," + E("Write") + "," + E("0x12") + "\n" +
-                                     E("1 ns") + "," + E("Read") + "," + E("Bär") + "\n" + E("2 ns") + "," +
-                                     E("READ") + "," + E("BÄR write") + "\n" + E("3 ns") + "\n" + E("4 ns") + "," +
-                                     E("ΟΔΟΣ") + "," + E("wr") + "\nbroken\n");
+// Check that matching compares full Unicode lower-case forms, in one column
+// or in any, and that a row too short for the column does not match.
+TEST(RowMatches, Needles) {
+  const std::vector<std::string> lines = {
+      E("0 ns") + "," + E("Write") + "," + E("0x12"), E("1 ns") + "," + E("Read") + "," + E("Bär"),
+      E("2 ns") + "," + E("READ") + "," + E("BÄR write"), E("3 ns"), E("4 ns") + "," + E("ΟΔΟΣ") + "," + E("wr")};
+  std::vector<std::vector<std::string_view>> rows;
+  for (const std::string& line : lines) rows.push_back(parse_row(line));
   struct {
     std::string needle;
     std::optional<std::size_t> column;
-    std::vector<std::string> timestamps;  // of the rows kept
+    std::vector<std::string_view> timestamps;  // of the rows that match
   } cases[] = {
       {"WR", std::nullopt, {"0 ns", "2 ns", "4 ns"}},
       {"WR", 1, {"0 ns"}},
@@ -191,21 +244,13 @@ TEST(ReportFilterContains, Needles) {
       {"0x13", std::nullopt, {}},
   };
   for (const auto& c : cases) {
-    const Report got = report.filter_contains(c.needle, c.column);
-    std::vector<std::string> timestamps;
-    for (Row row : got.rows) timestamps.emplace_back(row[0]);
+    LowerCaseMatcher matcher(c.needle);
+    std::vector<std::string_view> timestamps;
+    for (const auto& row : rows) {
+      if (row_matches(row, c.column, matcher)) timestamps.push_back(row[0]);
+    }
     EXPECT_EQ(timestamps, c.timestamps) << c.needle;
-    EXPECT_EQ(got.headers, report.headers);
-    EXPECT_EQ(got.unreadable, 1u);
   }
-  EXPECT_EQ(report.rows.size(), 5u);
-}
-
-// Check that a filtered report still reads its cells after the one it came
-// from is gone.
-TEST(ReportFilterContains, OutlivesItsSource) {
-  Report kept = report_of("Type", {{"Write"}, {"Read"}}).filter_contains("read", std::nullopt);
-  EXPECT_EQ(texts(kept), (std::vector<Cells>{{"Read"}}));
 }
 
 }  // namespace

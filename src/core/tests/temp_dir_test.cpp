@@ -45,7 +45,10 @@ TEST(PrivateTempDir, MadeAgainWhenGone) {
   auto first = private_temp_dir();
   ASSERT_THAT(first, HasValue());
   EXPECT_EQ(private_dir_owner(first->filename().string()), process_id());
+#ifndef _WIN32
+  // Windows has no mode bits: a folder in the user's %TEMP% is the user's by the ACL it takes from there.
   EXPECT_EQ(std::filesystem::status(*first).permissions(), std::filesystem::perms::owner_all);
+#endif
   std::filesystem::remove_all(*first);
 
   auto second = private_temp_dir();

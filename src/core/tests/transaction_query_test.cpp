@@ -11,23 +11,24 @@
 #include <variant>
 
 #include "expected_matchers.hpp"
+#include "export_text.hpp"
 #include "fake_adapter.hpp"
 #include "temp_dir.hpp"
 
 namespace vantrel {
 namespace {
 
+using testing::E;
 using testing::FailsWith;
 using testing::FakeClock;
 using testing::FakeReply;
 using testing::FakeVisa;
 using testing::HasValue;
+using testing::quoted_path;
 using testing::fake_adapter;
 using Adapter = testing::FakeAdapter;
 
 constexpr std::int32_t la_sub_wnd_invalid = 1005, file_access_error = 1017;
-
-std::string E(const std::string& text) { return "=\"" + text + "\""; }
 
 // An export of `count` rows "{i} ns", Write or Read by turns, "0x{i}"; the
 // rows listed in `markers` are annotation rows with a blank timestamp.
@@ -41,12 +42,6 @@ std::string export_text(std::uint64_t count, std::vector<std::uint64_t> markers 
     }
   }
   return text;
-}
-
-// The quoted path of an export command.
-std::string quoted_path(const std::string& command) {
-  const std::size_t open = command.find('"');
-  return command.substr(open + 1, command.find('"', open + 1) - open - 1);
 }
 
 // A fake application whose report has `rows` rows and `columns` columns, and
@@ -67,7 +62,7 @@ struct FakeApp {
   }
   FakeApp(const FakeApp&) = delete;
 
-  Adapter adapter(FileReader reader = read_file_bytes) { return fake_adapter(visa, clock, 0, std::move(reader)); }
+  Adapter adapter(FileReader reader = local_files()) { return fake_adapter(visa, clock, 0, std::move(reader)); }
 
   // The commands sent after the row and column counts.
   std::vector<std::string> exports() const {
@@ -148,10 +143,12 @@ TEST(QueryTransactions, Plans) {
 TEST(QueryTransactions, ExerciserRange) {
   FakeApp app(1234, 8, export_text(34));
   std::vector<std::filesystem::path> read_paths;
-  Adapter adapter = app.adapter([&](const std::filesystem::path& path) {
+  FileReader files = local_files();
+  files.size = [&, size = files.size](const std::filesystem::path& path) {
     read_paths.push_back(path);
-    return read_file_bytes(path);
-  });
+    return size(path);
+  };
+  Adapter adapter = app.adapter(files);
   auto page = adapter.query_transactions({{}, 1200, 100, false, ReportSource::Exerciser});
   ASSERT_THAT(page, HasValue());
 
@@ -166,7 +163,10 @@ TEST(QueryTransactions, ExerciserRange) {
   EXPECT_EQ(page->rows.size(), 34u);
   EXPECT_EQ(page->total_matched, 1234u);
   EXPECT_FALSE(page->filtered);
+#ifndef _WIN32
+  // Windows has no mode bits: a folder in the user's %TEMP% is the user's by the ACL it takes from there.
   EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions(), std::filesystem::perms::owner_all);
+#endif
   expect_nothing_left();
 }
 
@@ -242,6 +242,23 @@ TEST(QueryTransactions, FailuresLeaveNothingBehind) {
   }
 }
 
+// Check that a query stopped while it waits for the export ends at once with
+// the file removed.
+TEST(QueryTransactions, StoppedWhileWaitingLeavesNothingBehind) {
+  FakeApp app(3, 3, "Timestamp,Type,Data,\r\n");
+  Adapter adapter = app.adapter();
+  std::stop_source stop;
+  std::size_t looks = 0;
+  const FileWatch watch{[&](const ExportLook&) {
+                          if (++looks == 2) stop.request_stop();
+                        },
+                        stop.get_token()};
+  EXPECT_THAT(adapter.query_transactions({}, watch), FailsWith("the call was cancelled"));
+  EXPECT_EQ(looks, 2u);
+  EXPECT_LT(app.clock.state->now, std::chrono::seconds(1));
+  expect_nothing_left();
+}
+
 // Check that a file of the page's name that is there before the query (as
 // one an earlier process of the same id left) is not read as its export.
 TEST(QueryTransactions, StaleFileOfThePagesNameIsNotTheExport) {
@@ -282,11 +299,12 @@ TEST(QueryTransactions, RefusalsBeforeExport) {
     std::vector<FakeReply> replies;
     std::string message;
   } cases[] = {
-      {{{{"x", std::nullopt}}, 0, 0, false, std::nullopt}, 250000, {},
-       "the report holds 250000 rows, more than the 200000 that can be read in one go; narrow the capture"},
-      {{{}, 0, 0, true, ReportSource::Exerciser}, 200001, {},
-       "the report holds 200001 rows, more than the 200000 that can be read in one go; narrow the capture"},
-      {{}, 250000, {}, "the report holds 250000 rows, more than the 200000 that can be read in one go; narrow the capture"},
+      {{{{"x", std::nullopt}}, 0, 0, false, std::nullopt}, 12500000, {},
+       "the report holds 12500000 rows, more than the 10000000 that can be read in one go; narrow the capture"},
+      {{{}, 0, 0, true, ReportSource::Exerciser}, 10000001, {},
+       "the report holds 10000001 rows, more than the 10000000 that can be read in one go; narrow the capture"},
+      {{}, 12500000, {},
+       "the report holds 12500000 rows, more than the 10000000 that can be read in one go; narrow the capture"},
       {{}, 5, {FakeReply::text("5"), FakeReply::text("x")}, "could not make sense of a row or column count"},
       {{}, 5, {FakeReply::text("5"), FakeReply::none()}, "command failed: NoReturnData"},
       {{}, 5, {FakeReply::fails(la_sub_wnd_invalid), FakeReply::fails(la_sub_wnd_invalid)},
@@ -304,7 +322,7 @@ TEST(QueryTransactions, RefusalsBeforeExport) {
 
 // Check that a large unfiltered exerciser report still pages by range.
 TEST(QueryTransactions, LargeExerciserReportPagesByRange) {
-  FakeApp app(250000, 4, export_text(500));
+  FakeApp app(12500000, 4, export_text(500));
   Adapter adapter = app.adapter();
   auto page = adapter.query_transactions({{}, 0, 0, false, ReportSource::Exerciser});
   ASSERT_THAT(page, HasValue());
@@ -327,114 +345,38 @@ TEST(QueryTransactions, SuccessiveQueriesNumberTheirFiles) {
         }
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "^vantrel-page-[0-9]+-0\\.csv vantrel-page-[0-9]+-1\\.csv $");
+      ::testing::ExitedWithCode(0), "^vantrel-page-.+-0\\.csv vantrel-page-.+-1\\.csv $");
 }
 
-// Check the completion rule: two successive successful reads of the same
-// non-zero length, one poll apart, within the time limit.
-TEST(WaitForFile, Reads) {
-  using std::chrono::milliseconds;
-  struct {
-    std::vector<std::optional<std::string>> reads;  // the last one repeats
-    milliseconds timeout;
-    std::optional<std::string> text;  // absent: gave up
-    std::size_t reads_made;
-  } cases[] = {
-      {{"ab"}, milliseconds(30000), "ab", 2},
-      {{std::nullopt, "ab", "ab"}, milliseconds(30000), "ab", 3},
-      {{"a", std::nullopt, "a", "a"}, milliseconds(30000), "a", 4},
-      {{"a", "ab", "abc", "abc"}, milliseconds(30000), "abc", 4},
-      {{""}, milliseconds(25), std::nullopt, 4},
-      {{std::nullopt}, milliseconds(25), std::nullopt, 4},
-      {{"a", "ab", "abc", "abcd", "abcde"}, milliseconds(25), std::nullopt, 4},
-      {{"ab"}, milliseconds(0), std::nullopt, 1},
-  };
-  for (const auto& c : cases) {
-    FakeClock clock;
-    std::size_t made = 0;
-    auto got = wait_for_file(clock, c.timeout, milliseconds(10), 0,
-                             [&] { return c.reads[std::min(made++, c.reads.size() - 1)]; });
-    EXPECT_EQ(made, c.reads_made) << ::testing::PrintToString(c.reads);
-    if (c.text) {
-      EXPECT_THAT(got, HasValue(*c.text));
-    } else {
-      EXPECT_THAT(got, FailsWith("could not make sense of an export file the application never finished writing"));
-    }
-    EXPECT_EQ(clock.state->sleeps, std::vector<std::chrono::nanoseconds>(made - 1, milliseconds(10)));
+// Check that a page keeps the rows it cut once the text they were read from
+// is gone, as the buffer of a file read in pieces is soon reused.
+TEST(PageBuilder, KeepsItsRowsOnceTheTextIsGone) {
+  const TransactionQuery query{{{"read", std::nullopt}}, 0, 0, false, std::nullopt};
+  PageBuilder builder(query, ReadRows{0, 2, true, true});
+  {
+    std::string text = "Type,Data\n" + E("Write") + "," + E("1") + "\n" + E("Read") + "," + E("2") + "\n";
+    ExportReader reader;
+    ASSERT_EQ(reader.read_lines(text, builder), text.size());
+    text.assign(text.size(), 'x');
   }
-}
-
-// Check the rows a file must hold before it is taken for finished, on
-// virtual time: a file that stops changing between chunks or within its last
-// line is waited for, one that stays short fails after the quiet period (or
-// the time limit), and one that holds them all but is not UTF-8 fails at once.
-TEST(WaitForFile, RowsTheFileMustHold) {
-  using std::chrono::milliseconds;
-  const std::string header = "Timestamp,Data,\r\n";
-  const auto rows = [&](int count, std::string tail = "") {
-    std::string text = header;
-    for (int i = 0; i < count; ++i) text += E(std::to_string(i) + " ns") + "," + E("0x" + std::to_string(i)) + "\r\n";
-    return text + tail;
-  };
-  // Each state of the file, read this many times in turn; the last one stays.
-  using States = std::vector<std::pair<std::string, std::size_t>>;
-  struct {
-    const char* what;
-    States states;
-    milliseconds timeout;
-    std::variant<std::string, const char*> outcome;  // the text read, or the error's message
-    milliseconds waited;
-  } cases[] = {
-      {"chunks with pauses longer than a poll", {{rows(1), 5}, {rows(2), 30}, {rows(3), 1}}, milliseconds(30000), rows(3),
-       milliseconds(360)},
-      {"pauses shorter than the quiet period", {{rows(1), 150}, {rows(2), 199}, {rows(3), 1}}, milliseconds(30000),
-       rows(3), milliseconds(3500)},
-      {"a last row half-written", {{rows(2, E("2 ns") + ",=\"0"), 3}, {rows(3), 1}}, milliseconds(30000), rows(3),
-       milliseconds(40)},
-      {"a last row without its line feed, staying so", {{rows(2, E("2 ns") + "," + E("0x2")), 1}}, milliseconds(30000),
-       rows(2, E("2 ns") + "," + E("0x2")), milliseconds(2000)},
-      {"an unfinished mark after the last row", {{rows(2, "\xff"), 3}, {rows(3), 1}}, milliseconds(30000), rows(3),
-       milliseconds(40)},
-      {"an unfinished mark, staying past the time limit", {{rows(4, "\xff"), 1}}, milliseconds(500),
-       "could not make sense of an export file the application never finished writing", milliseconds(500)},
-      {"more rows than the report", {{rows(4), 1}}, milliseconds(30000), rows(4), milliseconds(10)},
-      {"short, staying so", {{rows(2), 1}}, milliseconds(30000),
-       "could not make sense of an export file with fewer rows than the report", milliseconds(2000)},
-      {"short, staying so past the time limit", {{rows(2), 1}}, milliseconds(500),
-       "could not make sense of an export file with fewer rows than the report", milliseconds(500)},
-      {"short and changing at the time limit", {{rows(1), 50}, {rows(2), 1}}, milliseconds(500),
-       "could not make sense of an export file the application never finished writing", milliseconds(500)},
-      {"short and not UTF-8", {{rows(1, "\xff\r\n"), 1}}, milliseconds(30000),
-       "could not make sense of an export file with fewer rows than the report", milliseconds(2000)},
-      {"whole and not UTF-8", {{rows(2, "=\"\xff\"\r\n"), 1}}, milliseconds(30000),
-       "the response is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 51", milliseconds(10)},
-  };
-  for (const auto& c : cases) {
-    FakeClock clock;
-    std::size_t state = 0, reads_of_state = 0;
-    auto got = wait_for_file(clock, c.timeout, milliseconds(10), 3, [&]() -> std::optional<std::string> {
-      if (reads_of_state == c.states[state].second && state + 1 < c.states.size()) {
-        ++state;
-        reads_of_state = 0;
-      }
-      ++reads_of_state;
-      return c.states[state].first;
-    });
-    if (const auto* text = std::get_if<std::string>(&c.outcome)) {
-      EXPECT_THAT(got, HasValue(*text)) << c.what;
-    } else {
-      EXPECT_THAT(got, FailsWith(std::get<const char*>(c.outcome))) << c.what;
-    }
-    EXPECT_EQ(clock.state->now, c.waited) << c.what;
-  }
+  auto page = std::move(builder).finish(0, 2, ReportSource::LogicAnalyzer);
+  ASSERT_THAT(page, HasValue());
+  EXPECT_EQ(page->rows, (std::vector<std::vector<std::string>>{{"Read", "2"}}));
+  EXPECT_EQ(page->headers, (std::vector<std::string>{"Type", "Data"}));
 }
 
 // Check the path text of export commands: forward slashes, and U+FFFD for
-// bytes that are not UTF-8.
+// what is not Unicode (bytes that are not UTF-8; on Windows unpaired surrogates).
 TEST(CommandPath, Text) {
   EXPECT_EQ(command_path("C:\\Users\\me\\Temp\\vantrel-page-1-0.csv"), "C:/Users/me/Temp/vantrel-page-1-0.csv");
+#ifdef _WIN32
+  EXPECT_EQ(command_path(std::wstring{L'C', L':', L'\\', L'a', wchar_t(0xDC00), L'\\', L'b', L'\u00e4', L'.', L'c', L's', L'v'}),
+            "C:/a\xef\xbf\xbd/b\xc3\xa4.csv");
+  EXPECT_EQ(command_path(std::wstring{L'x', wchar_t(0xD800)}), "x\xef\xbf\xbd");
+#else
   EXPECT_EQ(command_path("/tmp/a\xff\xc3/b\xc3\xa4.csv"), "/tmp/a\xef\xbf\xbd\xef\xbf\xbd/b\xc3\xa4.csv");
   EXPECT_EQ(command_path("/tmp/x\xe2\x82"), "/tmp/x\xef\xbf\xbd");
+#endif
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ bool ends_connection(const Error& error) {
   const Error& inner = error.underlying();
   if (inner.is<Error::ApplicationNotStarted>() || inner.is<Error::FailedToConnect>()) return true;
   const auto* command = inner.get<Error::Command>();
-  return command && command->status.name() == Status::Name::ConnectionNotValid;
+  if (!command) return false;
+  const auto status = command->status.name();
+  return status == Status::Name::ConnectionNotValid || status == Status::Name::ConnectionLost;
 }
 
 Engine::Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,7 +36,7 @@ SessionConfig server_session_config(std::uint64_t timeout_seconds);
 
 /// True when the failure (looked through ViewLeftMoved) says the connection
 /// is gone: ApplicationNotStarted, FailedToConnect, or Command carrying
-/// ConnectionNotValid.
+/// ConnectionNotValid or ConnectionLost.
 bool ends_connection(const Error& error);
 
 class Engine {
@@ -71,9 +72,11 @@ class SharedEngine {
   /// thread under the lock, waiting for the lock as long as it takes, and
   /// gives its result. Failures of connecting or of the job pass note_failure
   /// first. A job that throws gives TaskFailed, and every later one
-  /// LockPoisoned.
+  /// LockPoisoned. A stop requested through `stop` by the time the lock is
+  /// taken gives Cancelled, neither connecting nor running the job.
   template <typename Job>
-  auto with_engine(Job&& job) -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, Error>;
+  auto with_engine(Job&& job, std::stop_token stop = {})
+      -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, Error>;
 
  private:
   std::mutex mutex_;
@@ -82,10 +85,11 @@ class SharedEngine {
 };
 
 template <typename Job>
-auto SharedEngine::with_engine(Job&& job)
+auto SharedEngine::with_engine(Job&& job, std::stop_token stop)
     -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, Error> {
   std::lock_guard lock(mutex_);
   if (poisoned_) return std::unexpected(Error::LockPoisoned{});
+  if (stop.stop_requested()) return std::unexpected(Error::Cancelled{});
   try {
     auto adapter = engine_.adapter();
     if (!adapter) {

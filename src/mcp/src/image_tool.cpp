@@ -8,35 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "image_content.hpp"
+#include "platform_text.hpp"
+#include "result_records.hpp"
 #include "time.hpp"
 
 namespace vantrel {
-namespace {
-
-struct WaveformImageResult {
-  bool ok = true;
-  std::string detail;
-  std::string path;
-  std::optional<std::string> time_per_div;
-  std::string view;
-};
-
-}  // namespace
-
-template <>
-struct RecordInfo<WaveformImageResult> {
-  static constexpr std::string_view name = "WaveformImageResult";
-  static constexpr auto fields = std::tuple{
-      field("ok", &WaveformImageResult::ok),
-      field("detail", &WaveformImageResult::detail, "One sentence saying what was shot and where the view was left."),
-      field("path", &WaveformImageResult::path, "Where the image was written, on the application's host."),
-      field("time_per_div", &WaveformImageResult::time_per_div, "The scale actually applied, after rounding to 1-2-5.",
-            Presence::Omittable),
-      field("view", &WaveformImageResult::view,
-            "`untouched`, `restored`, or `moved` when the view was left on the shot."),
-  };
-};
-
 namespace {
 
 MatchValue match_value_of(ValueParam value) {
@@ -97,25 +74,29 @@ std::expected<WaveformImageRequest, Error> image_request_of(ExportWaveformImageP
 namespace {
 
 std::expected<WaveformImageResult, Error> export_waveform_image(ExportWaveformImageParams params, ToolCall& call) {
+  const bool include_image = params.include_image;
   auto request = image_request_of(std::move(params));
   if (!request) return std::unexpected(std::move(request.error()));
   return call.run([&](McpAdapter& adapter) { return adapter.export_waveform_image(*request); },
-                  [](WaveformImage image) {
-                    std::optional<std::string> time_per_div;
-                    if (image.time_per_div) time_per_div = to_string(*image.time_per_div);
-                    return WaveformImageResult{true, to_string(image), image.path, std::move(time_per_div),
-                                               std::string(to_string(image.view))};
+                  [&](WaveformImage image) {
+                    // Read after the engine is free: the picture is this host's
+                    // business, not the application's.
+                    if (include_image) {
+                      if (auto item = image_content(path_from_utf8(image.path))) call.attach(std::move(*item));
+                    }
+                    return waveform_image_result(std::move(image));
                   });
 }
 
 constexpr Tool<ExportWaveformImageParams, WaveformImageResult> export_waveform_image_tool{
     "export_waveform_image",
+    "Export a waveform image",
     "Screenshot the waveform area to an image file on the application's host. Give a file path whose extension "
     "chooses the format, such as .png, not a directory. To shoot a particular frame in one call, pass `find` -- steps "
     "walked from the start of the capture, each a time, an edge, a value change or a pulse width -- and optionally "
     "`time_per_div`; the view is centred on where the walk ends and put back afterwards unless `restore_view` is "
     "false. Errors with `view_restored: true` left the view as it was.",
-    false, export_waveform_image};
+    ToolHints{.idempotent = true}, false, export_waveform_image};
 
 }  // namespace
 

@@ -65,6 +65,7 @@ struct ExportWaveformImageParams {
   std::vector<FindStep> find;
   std::optional<std::string> time_per_div;
   bool restore_view = true;
+  bool include_image = true;
 };
 
 template <>
@@ -182,6 +183,11 @@ struct RecordInfo<ExportWaveformImageParams> {
             Presence::Defaulted),
       field("restore_view", &ExportWaveformImageParams::restore_view,
             "Put the view back as it was after the shot. False leaves it on the\nframe that was shot.",
+            Presence::Defaulted),
+      field("include_image", &ExportWaveformImageParams::include_image,
+            "Also return the picture itself, when this server can read the file\n"
+            "(a PNG or JPEG of at most 2 MiB on its own host). False returns the\n"
+            "path only.",
             Presence::Defaulted),
   };
 };

@@ -15,8 +15,10 @@
 
 #include "capture_tools.hpp"
 #include "connection_options.hpp"
+#include "docs_option.hpp"
 #include "engine.hpp"
 #include "image_tool.hpp"
+#include "platform_start.hpp"
 #include "platform_text.hpp"
 #include "report_tools.hpp"
 #include "server.hpp"
@@ -35,6 +37,19 @@ constexpr std::string_view instructions =
     "state -- with capture_status or query_transactions -- before deciding what to do. Sending it again could apply "
     "it twice.";
 
+// What the manual page says beyond the declarations.
+constexpr ManSection manual_sections[] = {
+    {"DESCRIPTION",
+     "Speaks MCP (newline-delimited JSON-RPC 2.0) on standard input and output and writes nothing else there. "
+     "It loads the client library and connects on the first tool call, and reconnects after the connection is lost. "
+     "Register it with an MCP host by giving this program and its options."},
+    {"EXIT STATUS", "0 when the input ended after a session; 1 when the session failed; 2 for a usage error."},
+    {"ENVIRONMENT",
+     "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
+     "TMPDIR: where query_transactions makes the folder of the file the application writes the report to."},
+    {"SEE ALSO", "vantrel(1)"},
+};
+
 // Jobs wait for the engine lock on their own threads; more than this many
 // calls in flight wait for a thread instead.
 constexpr std::size_t max_workers = 64;
@@ -47,12 +62,24 @@ int run(int argc, char** argv) {
   install_signal_cleanup();
   // A protocol message is one line ending in "\n" alone, both ways.
   use_binary_stdio();
+  std::ios::sync_with_stdio(false);
+  start_platform();
   CLI::App app{"Serve a running Zelkor application over MCP", "vantrel-mcp"};
+  // A path such as /opt/zelkor/libVantrel64.so is a path on Windows too, not an option.
+  app.allow_windows_style_options(false);
   app.set_help_flag("--help", "Print this help message and exit");
-  app.set_version_flag("--version", std::string(program_version));
+  app.set_version_flag("--version", version_line("vantrel-mcp"));
+  add_docs_option(app, version_line("vantrel-mcp"), manual_sections);
 
   ConnectionOptions cli;
   add_connection_options(app, cli, 300);
+  std::string tool_errors = "jsonrpc";
+  app.add_option("--tool-errors", tool_errors,
+                 "How a failed tool call is answered: jsonrpc, a JSON-RPC error; result, a tool result with "
+                 "isError and the error's data in its text, for hosts that drop an error's data")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"result", "jsonrpc"}))
+      ->default_str("jsonrpc");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -72,7 +99,6 @@ int run(int argc, char** argv) {
   // simply fail.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  std::ios::sync_with_stdio(false);
 
   std::optional<std::filesystem::path> library_path;
   if (cli.library) library_path = path_from_utf8(*cli.library);
@@ -81,7 +107,8 @@ int run(int argc, char** argv) {
   std::vector<ToolEntry> tools = capture_tools();
   for (ToolEntry& tool : report_tools()) tools.push_back(std::move(tool));
   tools.push_back(waveform_image_tool());
-  VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(tools), std::move(engine), **pool);
+  VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(tools), std::move(engine), **pool,
+                          tool_errors == "result" ? ToolErrors::Result : ToolErrors::JsonRpc);
   auto served = server.serve(std::cin, std::cout);
   if (!served) {
     std::cerr << "Error: " << served.error() << '\n' << std::flush;

@@ -1,15 +1,18 @@
 // The report tools: export the open report to a file on the application's
-// host, and read a filtered page of its transactions back.
+// host, read a filtered page of its transactions back, and summarize them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "codec.hpp"
 #include "report_export.hpp"
+#include "result_records.hpp"
 #include "tool.hpp"
 #include "transaction_query.hpp"
+#include "transaction_summary.hpp"
 
 namespace vantrel {
 
@@ -34,16 +37,12 @@ struct QueryTransactionsParams {
   std::optional<ReportSource> source;  // absent or null: detect
 };
 
-template <>
-struct EnumInfo<ReportSource> {
-  static constexpr std::string_view name = "ReportSourceParam";
-  static constexpr std::string_view description = "Which report to read.";
-  static constexpr std::array values = {std::pair{"exerciser", ReportSource::Exerciser},
-                                        std::pair{"la", ReportSource::LogicAnalyzer}};
-  static constexpr std::array value_descriptions = {
-      std::string_view("The Exerciser report, `*PX:REPORT:*`."),
-      std::string_view("The Logic Analyzer decode report, `*LA:DECODEREPORT:*`."),
-  };
+struct SummarizeTransactionsParams {
+  std::vector<FilterParam> filters;
+  bool transactions_only = false;
+  std::optional<ReportSource> source;  // absent or null: detect
+  std::vector<std::string> group_by;
+  std::uint64_t top = default_top_values;
 };
 
 template <>
@@ -103,6 +102,28 @@ struct RecordInfo<QueryTransactionsParams> {
   };
 };
 
+template <>
+struct RecordInfo<SummarizeTransactionsParams> {
+  static constexpr std::string_view name = "SummarizeTransactionsParams";
+  static constexpr auto fields = std::tuple{
+      field("filters", &SummarizeTransactionsParams::filters,
+            "Conditions a row must meet, ALL of them, exactly as for\n`query_transactions`.",
+            Presence::Omittable),
+      field("transactions_only", &SummarizeTransactionsParams::transactions_only,
+            "Leave annotation rows such as `** Capture Stopped` out of the counts.\nThey are always counted in "
+            "`marker_rows`.",
+            Presence::Defaulted),
+      field("source", &SummarizeTransactionsParams::source, "Which report to read. Omit to detect which page is open.",
+            Presence::Omittable),
+      field("group_by", &SummarizeTransactionsParams::group_by,
+            "Up to 4 header names whose most frequent values are counted, such\nas [\"Addr\", \"Type\"].",
+            Presence::Omittable),
+      field("top", &SummarizeTransactionsParams::top,
+            "How many of each column's most frequent values to name, 1 to 100;\nthe rest are counted together.",
+            Presence::Defaulted),
+  };
+};
+
 /// The export_report request of the arguments; it cannot fail, the path
 /// being checked by the operation itself.
 ExportRequest export_request_of(ExportReportParams params);
@@ -111,7 +132,11 @@ ExportRequest export_request_of(ExportReportParams params);
 /// operation caps it).
 TransactionQuery transaction_query_of(QueryTransactionsParams params);
 
-/// export_report and query_transactions.
+/// The summarize_transactions request of the arguments, `top` unchecked (the
+/// operation checks it).
+SummaryRequest summary_request_of(SummarizeTransactionsParams params);
+
+/// export_report, query_transactions and summarize_transactions.
 std::vector<ToolEntry> report_tools();
 
 }  // namespace vantrel

@@ -2,12 +2,12 @@
 // bookkeeping of tool calls in flight.
 #include "server.hpp"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <utility>
 
 #include "json_nesting.hpp"
@@ -15,8 +15,6 @@
 
 namespace vantrel {
 namespace {
-
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Json error_object(const McpError& error) {
   Json out = {{"code", error.code}, {"message", error.message}};
@@ -45,10 +43,34 @@ McpError too_many_calls() {
 /// MCP request ids are strings or integers; null is not allowed.
 bool valid_id(const Json& id) { return id.is_string() || id.is_number_integer(); }
 
-/// The outcome of a tool call: the record as structured content and as text.
-Json tool_result(Json structured) {
-  Json text = {{"type", "text"}, {"text", compact(structured)}};
-  return {{"content", Json::array({std::move(text)})}, {"structuredContent", std::move(structured)}, {"isError", false}};
+/// The outcome of a tool call: the record as structured content and as text,
+/// followed by the items the handler attached.
+Json tool_result(Json structured, std::vector<Json> attached) {
+  Json content = Json::array({{{"type", "text"}, {"text", compact(structured)}}});
+  for (Json& item : attached) content.push_back(std::move(item));
+  return {{"content", std::move(content)}, {"structuredContent", std::move(structured)}, {"isError", false}};
+}
+
+/// A failure as a tool result: the message, then the remedy or the reason
+/// when the data has one that the message does not already say, then the
+/// data object, each on a line of its own.
+Json error_result(const McpError& error) {
+  std::string text = error.message;
+  if (error.data) {
+    for (const char* member : {"remedy", "reason"}) {
+      const auto found = error.data->find(member);
+      if (found == error.data->end() || !found->is_string()) continue;
+      // Some messages already are their reason.
+      if (found->get_ref<const std::string&>() != error.message) {
+        text += '\n';
+        text += found->get_ref<const std::string&>();
+      }
+      break;
+    }
+    text += '\n';
+    text += compact(*error.data);
+  }
+  return {{"content", Json::array({{{"type", "text"}, {"text", std::move(text)}}})}, {"isError", true}};
 }
 
 std::string_view agreed_revision(const Json& params) {
@@ -71,15 +93,21 @@ std::string parse_reason(const Json::exception& e) {
 }  // namespace
 
 std::optional<LineReader::Line> LineReader::next() {
+  // Straight from the stream's buffer: get() would build a sentry for each byte.
+  std::streambuf& buffer = *in_.rdbuf();
+  using Traits = std::istream::traits_type;
   Line line;
   bool seen = false;
   for (;;) {
-    const auto c = in_.get();
-    if (c == std::istream::traits_type::eof()) {
-      if (in_.bad()) {
-        failed_ = true;
-        return std::nullopt;
-      }
+    int c;
+    try {
+      c = buffer.sbumpc();
+    } catch (...) {
+      failed_ = true;
+      in_.setstate(std::ios::badbit);
+      return std::nullopt;
+    }
+    if (Traits::eq_int_type(c, Traits::eof())) {
       if (!seen) return std::nullopt;
       return line;
     }
@@ -108,11 +136,10 @@ struct VantrelMcpServer::Connection {
     out.flush();
   }
 
-  using Cancelled = std::shared_ptr<std::atomic<bool>>;
-
-  /// Notes a call handed to a job, under its request id; false, noting
-  /// nothing, when max_pending_calls are already pending.
-  bool begin_call(const std::string& key, const Cancelled& cancelled) {
+  /// Notes a call handed to a job, under its request id, with the source of
+  /// its stop; false, noting nothing, when max_pending_calls are already
+  /// pending.
+  bool begin_call(const std::string& key, const std::stop_source& cancelled) {
     std::lock_guard lock(calls_mutex);
     if (running >= max_pending_calls) return false;
     calls[key] = cancelled;
@@ -121,10 +148,10 @@ struct VantrelMcpServer::Connection {
   }
 
   /// Forgets the call's request id; false when the call was cancelled.
-  bool forget_call(const std::string& key, const Cancelled& cancelled) {
+  bool forget_call(const std::string& key, const std::stop_source& cancelled) {
     std::lock_guard lock(calls_mutex);
     if (auto call = calls.find(key); call != calls.end() && call->second == cancelled) calls.erase(call);
-    return !*cancelled;
+    return !cancelled.stop_requested();
   }
 
   /// The last thing a job does, after any response has been written.
@@ -135,7 +162,7 @@ struct VantrelMcpServer::Connection {
 
   void cancel(const std::string& key) {
     std::lock_guard lock(calls_mutex);
-    if (auto call = calls.find(key); call != calls.end()) *call->second = true;
+    if (auto call = calls.find(key); call != calls.end()) call->second.request_stop();
   }
 
   std::ostream& out;
@@ -146,20 +173,30 @@ struct VantrelMcpServer::Connection {
   bool initialised = false;
   bool set_up = false;
 
-  // Tool calls in flight, by request id, with their cancelled flags.
+  // Tool calls in flight, by request id, with the sources of their stops.
   std::mutex calls_mutex;
   std::condition_variable calls_done;
   std::size_t running = 0;
-  std::map<std::string, Cancelled> calls;
+  std::map<std::string, std::stop_source> calls;
 };
 
-VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
-                     WorkerPool& pool)
-    : identity_(identity), tools_(std::move(tools)), engine_(std::move(engine)), pool_(pool) {
+VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools,
+                                   std::shared_ptr<SharedEngine> engine, WorkerPool& pool, ToolErrors tool_errors)
+    : identity_(identity),
+      tools_(std::move(tools)),
+      engine_(std::move(engine)),
+      pool_(pool),
+      tool_errors_(tool_errors) {
   Json list = Json::array();
   for (const auto& tool : tools_) {
+    const Json annotations = {{"readOnlyHint", tool.hints.read_only},
+                              {"destructiveHint", tool.hints.destructive},
+                              {"idempotentHint", tool.hints.idempotent},
+                              {"openWorldHint", false}};
     list.push_back({{"name", tool.name},
+                    {"title", tool.title},
                     {"description", tool.description},
+                    {"annotations", annotations},
                     {"inputSchema", tool.input_schema},
                     {"outputSchema", tool.output_schema}});
   }
@@ -278,6 +315,11 @@ void VantrelMcpServer::handle_request(Connection& connection, const Json& id, co
   call_tool(connection, id, std::move(params));
 }
 
+Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) const {
+  if (tool_errors_ == ToolErrors::Result) return result_message(id, error_result(error));
+  return error_message(id, error);
+}
+
 void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json params) {
   const auto refuse = [&](std::string reason) {
     connection.send(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason))));
@@ -295,16 +337,18 @@ void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
   Json arguments =
       arguments_at == params.end() || arguments_at->is_null() ? Json::object() : std::move(*arguments_at);
 
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  std::stop_source cancelled;
   ProgressSink progress;
   if (const auto meta = params.find("_meta"); meta != params.end() && meta->is_object()) {
     if (const auto token = meta->find("progressToken"); token != meta->end() && valid_id(*token)) {
-      progress = [&connection, token = *token, cancelled, last = -std::numeric_limits<double>::infinity()](
-                     double done, double total, const std::string& message) mutable {
+      progress = [&connection, token = *token, stop = cancelled.get_token(),
+                  last = -std::numeric_limits<double>::infinity()](double done, std::optional<double> total,
+                                                                   const std::string& message) mutable {
         // Progress must rise with every notification, and stops with a cancellation.
-        if (*cancelled || !(done > last)) return;
+        if (stop.stop_requested() || !(done > last)) return;
         last = done;
-        Json params = {{"progressToken", token}, {"progress", done}, {"total", total}};
+        Json params = {{"progressToken", token}, {"progress", done}};
+        if (total) params["total"] = *total;
         if (!message.empty()) params["message"] = message;
         connection.send({{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", std::move(params)}});
       };
@@ -312,17 +356,18 @@ void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
   }
 
   const std::string key = id.dump();
-  if (!connection.begin_call(key, cancelled)) return connection.send(error_message(id, too_many_calls()));
+  if (!connection.begin_call(key, cancelled)) return connection.send(failure_message(id, too_many_calls()));
   auto job = [this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
               progress = std::move(progress)]() mutable {
     Json reply;
     try {
-      ToolCall call(engine_, std::move(progress));
+      ToolCall call(engine_, std::move(progress), cancelled.get_token());
       auto result = tool->call(arguments, call);
-      reply = result ? result_message(id, tool_result(std::move(*result))) : error_message(id, result.error());
+      reply = result ? result_message(id, tool_result(std::move(*result), call.take_content()))
+                     : failure_message(id, result.error());
     } catch (const std::exception& e) {
       const Error failed = Error::TaskFailed{std::string("the job ended by an exception: ") + e.what()};
-      reply = error_message(id, to_mcp_error(failed, false));
+      reply = failure_message(id, to_mcp_error(failed, false));
     }
     // A cancelled request gets no response; its job has still run to its end.
     if (connection.forget_call(key, cancelled)) connection.send(reply);

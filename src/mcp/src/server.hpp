@@ -68,10 +68,16 @@ struct ServerIdentity {
 /// The protocol revisions the server speaks; the last is its own offer.
 inline constexpr std::string_view supported_revisions[] = {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
 
+/// How the failure of a tool call that was found reaches the client: as a
+/// JSON-RPC error, or as a tool result with isError true, whose one text item
+/// holds the message, the remedy or reason, and the data object, for hosts
+/// that show a model a failed result but drop an error's data.
+enum class ToolErrors { JsonRpc, Result };
+
 class VantrelMcpServer {
  public:
   VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
-            WorkerPool& pool);
+                   WorkerPool& pool, ToolErrors tool_errors = ToolErrors::JsonRpc);
 
   /// Serves one MCP session: messages from `in` until it ends, answers on
   /// `out`, nothing else written there. At the end of the input every job
@@ -95,8 +101,12 @@ class VantrelMcpServer {
   ServerIdentity identity_;
   std::vector<ToolEntry> tools_;
   Json tool_list_;
+  /// The answer to a call of a tool that was found and failed.
+  Json failure_message(const Json& id, const McpError& error) const;
+
   std::shared_ptr<SharedEngine> engine_;
   WorkerPool& pool_;
+  ToolErrors tool_errors_;
 };
 
 }  // namespace vantrel

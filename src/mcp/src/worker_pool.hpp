@@ -1,8 +1,12 @@
 // Threads for blocking jobs, so that waiting for the application never
 // stalls the thread reading requests. The pool grows while every thread is
-// busy, since a job may wait a long time for the engine lock.
+// busy, since a job may wait a long time for the engine lock. A thread that
+// runs out of jobs looks for the next one a little while before it sleeps:
+// waking a sleeping thread takes the scheduler tens of microseconds, which a
+// client sending its calls one after another would meet on every call.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,6 +42,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  std::atomic<std::size_t> queued_ = 0;  // queue_.size(), for an idle thread to watch without the lock
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;
   std::size_t max_threads_;

@@ -9,7 +9,11 @@
 #include <string>
 
 #include "expected_matchers.hpp"
+#ifdef _WIN32
+#include "platform_text.hpp"
+#else
 #include "sim_process.hpp"
+#endif
 
 namespace vantrel {
 namespace {
@@ -28,7 +32,8 @@ TEST(Engine, OnlyConnectionLevelFailuresEndTheConnection) {
       {Error::FailedToConnect{N::FailedToConnect}, true},
       {Error::Command{N::ConnectionNotValid}, true},
       {Error::ViewLeftMoved{Error::Command{N::ConnectionNotValid}, false}, true},
-      {Error::Command{N::ConnectionLost}, false},
+      {Error::Command{N::ConnectionLost}, true},
+      {Error::Command{N::FailedToCommunicate}, false},
       {Error::Busy{N::FailedToCommunicate}, false},
       {Error::Timeout{30s}, false},
       {Error::UnspecifiedFailure{}, false},
@@ -38,9 +43,15 @@ TEST(Engine, OnlyConnectionLevelFailuresEndTheConnection) {
 }
 
 TEST(Engine, AJobEndingByAnExceptionPoisonsTheLockForGood) {
+#ifdef _WIN32
+  // zelkor-sim is a Linux program: this test uses the one scripts/check-windows runs.
+  ASSERT_TRUE(environment_variable("ZELKOR_SIM_SOCKET"))
+      << "ZELKOR_SIM_SOCKET must give the address of a running zelkor-sim --tcp-port";
+#else
   auto sim = zelkor_sim::SimProcess::start();
   ASSERT_TRUE(sim) << sim.error();
   ::setenv("ZELKOR_SIM_SOCKET", sim->socket_path().c_str(), 1);
+#endif
   SharedEngine engine(Engine(std::filesystem::path(VANTREL_SIM_LIBRARY_PATH), server_session_config(5), 0));
 
   auto identity = engine.with_engine([](McpAdapter& adapter) { return adapter.identify(); });
@@ -57,6 +68,23 @@ TEST(Engine, AJobEndingByAnExceptionPoisonsTheLockForGood) {
     ASSERT_THAT(after, FailsWith("the engine lock was poisoned by an earlier panic"));
     EXPECT_TRUE(after.error().is<Error::LockPoisoned>());
   }
+}
+
+// Check that a job whose stop was asked for before it got the engine never
+// runs, nor connects: the library named does not exist.
+TEST(Engine, AJobStoppedBeforeItStartsNeverRuns) {
+  SharedEngine engine(Engine(std::filesystem::path("/nonexistent/libVantrel64.so"), server_session_config(5), 0));
+  std::stop_source stop;
+  stop.request_stop();
+  bool ran = false;
+  auto job = [&](McpAdapter&) -> std::expected<int, Error> {
+    ran = true;
+    return 1;
+  };
+  EXPECT_THAT(engine.with_engine(job, stop.get_token()), FailsWith("the call was cancelled"));
+  EXPECT_FALSE(ran);
+  // Without the stop it gets as far as loading the library.
+  EXPECT_THAT(engine.with_engine(job), FailsWith(::testing::HasSubstr("could not load the Vantrel client library")));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "capture_tools.hpp"
+#include "image_tool.hpp"
 
 namespace vantrel {
 namespace {
@@ -107,7 +108,7 @@ struct Wire {
     std::istringstream whole(input);
     std::istream in(read_fails ? static_cast<std::streambuf*>(&failing) : whole.rdbuf());
     std::ostream out(&output);
-    VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, std::move(tools), engine, *pool);
+    VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, std::move(tools), engine, *pool, tool_errors);
     served = server.serve(in, out);
     return messages(output.text());
   }
@@ -118,6 +119,7 @@ struct Wire {
   std::unique_ptr<WorkerPool> pool = std::move(*WorkerPool::start(8));
   WatchedOutput output;
   std::expected<void, std::string> served;
+  ToolErrors tool_errors = ToolErrors::JsonRpc;
 };
 
 TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
@@ -251,9 +253,64 @@ TEST(Server, TheSessionIsSetUpOnlyByTheWholeInitialisationExchange) {
   }
 }
 
+// Check that with tool errors as results every failure of a tool that was
+// found, its arguments' included, is a result with isError and one text item
+// (message, remedy or reason unless the message says it, data), and an
+// unknown tool still a JSON-RPC error.
+TEST(Server, ToolErrorsAsResults) {
+  const auto call = [](int id, const std::string& tool, const std::string& arguments) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" + tool +
+           R"(","arguments":)" + arguments + "}}";
+  };
+  const auto failed = [](int id, const std::string& text) {
+    return nlohmann::json{{"jsonrpc", "2.0"},
+                          {"id", id},
+                          {"result", {{"content", {{{"type", "text"}, {"text", text}}}}, {"isError", true}}}};
+  };
+  // A tool that fails as `error` says, whatever it is sent.
+  const auto failing = [](std::string_view name, Error error) {
+    return ToolEntry{name, "Fail", "Fails.", {}, false, Json::object(), Json::object(),
+                     [error](const Json&, ToolCall&) -> std::expected<Json, McpError> {
+                       return std::unexpected(to_mcp_error(error, false));
+                     }};
+  };
+  Wire wire;
+  wire.tool_errors = ToolErrors::Result;
+  std::vector<ToolEntry> tools = capture_tools();
+  tools.push_back(waveform_image_tool());
+  tools.push_back(failing("full", Error::PageLimitReached{}));
+  tools.push_back(failing("broken", Error::LockPoisoned{}));
+  auto replies = wire.serve({initialize, call(1, "wait_for_capture", R"({"timeout_seconds":"x"})"),
+                             call(2, "export_waveform_image", R"({"path":"shot"})"), call(3, "full", "{}"),
+                             call(4, "broken", "{}"), call(5, "nope", "{}"), last_ping},
+                            std::move(tools));
+  std::vector<nlohmann::json> expected = {
+      nlohmann::json::parse(initialized_reply),
+      failed(1,
+             "failed to deserialize parameters: `timeout_seconds`: expected an unsigned 64-bit integer, found the "
+             "string \"x\""),
+      failed(2,
+             "the image path must name a file with an extension, such as .png\n"
+             R"({"kind":"invalid_parameter","retryable":false,"reason":"the image path must name a file with an )"
+             R"(extension, such as .png"})"),
+      failed(3,
+             "the application is holding its maximum number of pages; close one first\n"
+             "call close_capture, then retry\n"
+             R"({"kind":"page_limit_reached","retryable":false,"remedy":"call close_capture, then retry"})"),
+      failed(4, "the engine lock was poisoned by an earlier panic"),
+      nlohmann::json::parse(R"({"jsonrpc":"2.0","id":5,"error":{"code":-32602,"message":"Unknown tool: nope"}})"),
+      nlohmann::json::parse(last_pong),
+  };
+  // The calls run beside the reading, so their answers come in any order.
+  const auto by_text = [](const nlohmann::json& a, const nlohmann::json& b) { return a.dump() < b.dump(); };
+  std::sort(replies.begin(), replies.end(), by_text);
+  std::sort(expected.begin(), expected.end(), by_text);
+  EXPECT_EQ(replies, expected);
+}
+
 /// A tool that waits until the output shows `awaited`, then answers whether it did.
 ToolEntry waiting_tool(WatchedOutput& output, std::string awaited, std::atomic<bool>& finished) {
-  return ToolEntry{"wait", "Waits.", false, Json::object(), Json::object(),
+  return ToolEntry{"wait", "Wait", "Waits.", {}, false, Json::object(), Json::object(),
                    [&output, awaited, &finished](const Json&, ToolCall& call) -> std::expected<Json, McpError> {
                      const bool seen = output.wait_for(awaited);
                      call.progress(1, 3, "one");
@@ -366,7 +423,7 @@ TEST(Server, CallsBeyondThePendingLimitAreAnsweredBusyAtOnce) {
   Wire wire;
   Gate read;
   std::vector<ToolEntry> tools;
-  tools.push_back(ToolEntry{"block", "Blocks until the input is read.", false, Json::object(), Json::object(),
+  tools.push_back(ToolEntry{"block", "Block", "Blocks until the input is read.", {}, false, Json::object(), Json::object(),
                             [&read](const Json&, ToolCall&) -> std::expected<Json, McpError> {
                               read.wait();
                               return Json::object();

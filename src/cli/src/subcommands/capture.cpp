@@ -1,43 +1,77 @@
 // The capture subcommands: `open PATH`, `close [--all]`, `start-capture`,
 // `stop-capture`, `capture-status` and `wait-capture [--timeout TIMEOUT]`.
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "absolute_path.hpp"
+#include "codec.hpp"
 #include "output.hpp"
+#include "result_records.hpp"
 #include "session.hpp"
 #include "subcommand.hpp"
 
 namespace vantrel {
+namespace {
+
+/// The outcome of a subcommand that only sends a command: nothing printed,
+/// and with --json its acknowledgement.
+Outcome acknowledged(const Ack& ack) { return Outcome{"", "", Codec<Ack>::write(ack)}; }
+
+}  // namespace
 
 void declare_open(CLI::App& command, Invocation& invocation) {
   auto path = std::make_shared<std::string>();
   command.add_option("PATH", *path)->required();
-  run_when_parsed(command, invocation, [path](CliAdapter& adapter) { return adapter.open_capture(*path); });
+  run_when_parsed(
+      command, invocation,
+      [path](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
+        const std::string sent = absolute_path(*path);
+        if (auto opened = adapter.open_capture(sent); !opened) return std::unexpected(std::move(opened.error()));
+        return acknowledged(open_capture_ack(sent));
+      },
+      Repeat::Unsafe);
 }
 
 void declare_close(CLI::App& command, Invocation& invocation) {
   auto all = std::make_shared<bool>(false);
   command.add_flag("--all", *all, "Close every page instead of only the one in front");
-  run_when_parsed(command, invocation, [all](CliAdapter& adapter) { return adapter.close_capture(*all); });
+  run_when_parsed(
+      command, invocation,
+      [all](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
+        if (auto closed = adapter.close_capture(*all); !closed) return std::unexpected(std::move(closed.error()));
+        return acknowledged(close_capture_ack(*all));
+      },
+      Repeat::Unsafe);
 }
 
 void declare_start_capture(CLI::App& command, Invocation& invocation) {
-  run_when_parsed(command, invocation, [](CliAdapter& adapter) { return adapter.start_capture(); });
+  run_when_parsed(
+      command, invocation,
+      [](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
+        if (auto started = adapter.start_capture(); !started) return std::unexpected(std::move(started.error()));
+        return acknowledged(start_capture_ack());
+      },
+      Repeat::Unsafe);
 }
 
 void declare_stop_capture(CLI::App& command, Invocation& invocation) {
-  run_when_parsed(command, invocation, [](CliAdapter& adapter) { return adapter.stop_capture(); });
+  run_when_parsed(
+      command, invocation,
+      [](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
+        if (auto stopped = adapter.stop_capture(); !stopped) return std::unexpected(std::move(stopped.error()));
+        return acknowledged(stop_capture_ack());
+      },
+      Repeat::Unsafe);
 }
 
 void declare_capture_status(CLI::App& command, Invocation& invocation) {
-  run_when_parsed(command, invocation, [](CliAdapter& adapter) -> std::expected<void, Error> {
+  run_when_parsed(command, invocation, [](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
     auto status = adapter.capture_status();
     if (!status) return std::unexpected(std::move(status.error()));
-    std::cout << capture_status_text(*status) << std::flush;
-    return {};
+    std::string text = capture_status_text(*status);
+    return Outcome{std::move(text), "", Codec<CaptureStatusResult>::write(capture_status_result(std::move(*status)))};
   });
 }
 
@@ -58,12 +92,18 @@ void declare_wait_capture(CLI::App& command, Invocation& invocation) {
     // A wait of 0 asks for one look at the application; it must not also make
     // every command time out at its first poll, so commands keep the default.
     if (wait == 0) invocation.options.timeout = default_timeout;
-    invocation.run = [wait](CliAdapter& adapter) -> std::expected<void, Error> {
-      auto waited = adapter.wait_for_capture(seconds_limit(wait));
+    invocation.run = [wait](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
+      auto waited = adapter.wait_for_capture(seconds_limit(wait), [&](const WaitPoll& poll) {
+        if (!status.shown()) return;
+        // One more query a poll, for a person watching. Asking is best
+        // effort: the wait's own queries meet any lasting failure.
+        if (auto now = adapter.capture_status()) status.show(wait_progress_text(*now, poll.waited, wait));
+      });
       if (!waited) return std::unexpected(std::move(waited.error()));
-      std::cout << capture_wait_text(*waited) << std::flush;
-      if (!waited->settled) std::cerr << "# still busy after " << wait << "s\n" << std::flush;
-      return {};
+      std::string text = capture_wait_text(*waited);
+      std::string summary = waited->settled ? "" : "# still busy after " + std::to_string(wait) + "s\n";
+      return Outcome{std::move(text), std::move(summary),
+                     Codec<WaitForCaptureResult>::write(wait_for_capture_result(std::move(*waited)))};
     };
   });
 }

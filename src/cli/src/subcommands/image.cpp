@@ -1,14 +1,16 @@
 // The image subcommand: `export-image PATH [--find STEP]... [--per-div TIME]
 // [--stay]` screenshots the waveform area, optionally centred on a frame
 // found by a walk of cursor searches.
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "absolute_path.hpp"
+#include "codec.hpp"
 #include "output.hpp"
+#include "result_records.hpp"
 #include "step.hpp"
 #include "subcommand.hpp"
 #include "time.hpp"
@@ -63,15 +65,16 @@ void declare_export_image(CLI::App& command, Invocation& invocation) {
           "Horizontal scale such as 1us, rounded up to the next 1-2-5 step")
       ->type_name("TIME");
   command.add_flag("--stay", options->stay, "Leave the view on the frame that was shot instead of putting it back");
-  run_when_parsed(command, invocation, [options](CliAdapter& adapter) -> std::expected<void, Error> {
+  auto run = [options](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
     auto request =
-        WaveformImageRequest::create(options->path, std::move(options->steps), options->per_div, options->stay);
+        WaveformImageRequest::create(absolute_path(options->path), std::move(options->steps), options->per_div,
+                                     options->stay);
     if (!request) return std::unexpected(std::move(request.error()));
     auto image = adapter.export_waveform_image(*request);
     if (!image) return std::unexpected(std::move(image.error()));
-    std::cerr << image_line(*image) << std::flush;
-    return {};
-  });
+    return Outcome{"", image_line(*image), Codec<WaveformImageResult>::write(waveform_image_result(*image))};
+  };
+  run_when_parsed(command, invocation, std::move(run));
 }
 
 }  // namespace vantrel

@@ -1,16 +1,21 @@
 // The report subcommands: `transactions` prints a page of the open report as
-// TSV, `export-report PATH` has the application write the whole report.
-#include <iostream>
+// TSV, `summarize` the counts over all of it, `export-report PATH` has the
+// application write the whole report.
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "absolute_path.hpp"
+#include "codec.hpp"
 #include "filter_text.hpp"
 #include "output.hpp"
 #include "report_export.hpp"
+#include "result_records.hpp"
 #include "subcommand.hpp"
 #include "transaction_query.hpp"
+#include "transaction_summary.hpp"
 
 namespace vantrel {
 namespace {
@@ -59,6 +64,11 @@ struct TransactionsOptions {
   std::vector<std::string> filter_texts;
 };
 
+struct SummarizeOptions {
+  SummaryRequest request;
+  std::vector<std::string> filter_texts;
+};
+
 struct ExportReportOptions {
   ExportRequest request;
   bool no_timestamp = false;
@@ -87,14 +97,52 @@ void declare_transactions(CLI::App& command, Invocation& invocation) {
       ->allow_extra_args(false);
   command.add_flag("--transactions-only", query.transactions_only, "Drop annotation rows such as `** Capture Stopped`");
   add_source_option(command, query.source, "Which report to read. Omitted, the open page is detected");
-  run_when_parsed(command, invocation, [options](CliAdapter& adapter) -> std::expected<void, Error> {
+  auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
     for (const std::string& text : options->filter_texts) options->query.filters.push_back(parse_filter(text));
-    auto page = adapter.query_transactions(options->query);
+    status.show("# waiting for the application's export of the report");
+    auto page = adapter.query_transactions(
+        options->query, FileWatch{[&](const ExportLook& look) { status.show(export_wait_text(look)); }});
     if (!page) return std::unexpected(std::move(page.error()));
-    std::cout << transactions_text(*page) << std::flush;
-    std::cerr << page_summary_line(*page) << std::flush;
-    return {};
-  });
+    std::string text = transactions_text(*page);
+    std::string summary = page_summary_line(*page);
+    return Outcome{std::move(text), std::move(summary),
+                   Codec<TransactionsResult>::write(transactions_result(std::move(*page)))};
+  };
+  run_when_parsed(command, invocation, std::move(run));
+}
+
+void declare_summarize(CLI::App& command, Invocation& invocation) {
+  auto options = std::make_shared<SummarizeOptions>();
+  SummaryRequest& request = options->request;
+  command
+      .add_option("--by", request.group_by,
+                  "A column whose most frequent values are counted. Repeat for up to " +
+                      std::to_string(max_group_columns) + " columns")
+      ->type_name("COLUMN")
+      ->allow_extra_args(false);
+  command.add_option("--top", request.top, "How many values of each column to name, 1 to " + std::to_string(max_top_values))
+      ->type_name("N")
+      ->check(whole_number("a whole number"))
+      ->default_str(std::to_string(default_top_values));
+  command
+      .add_option("--filter", options->filter_texts,
+                  "Count only rows where a column contains text, as Column=text. Repeat to require several at "
+                  "once; omit Column= to search every field")
+      ->type_name("COLUMN=TEXT")
+      ->allow_extra_args(false);
+  command.add_flag("--transactions-only", request.transactions_only, "Leave annotation rows out of the counts");
+  add_source_option(command, request.source, "Which report to read. Omitted, the open page is detected");
+  auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
+    for (const std::string& text : options->filter_texts) options->request.filters.push_back(parse_filter(text));
+    status.show("# waiting for the application's export of the report");
+    auto summary = adapter.summarize_transactions(
+        options->request, FileWatch{[&](const ExportLook& look) { status.show(export_wait_text(look)); }});
+    if (!summary) return std::unexpected(std::move(summary.error()));
+    std::string text = summary_text(*summary);
+    std::string line = summary_line(*summary);
+    return Outcome{std::move(text), std::move(line), Codec<SummaryResult>::write(summary_result(std::move(*summary)))};
+  };
+  run_when_parsed(command, invocation, std::move(run));
 }
 
 void declare_export_report(CLI::App& command, Invocation& invocation) {
@@ -106,13 +154,17 @@ void declare_export_report(CLI::App& command, Invocation& invocation) {
                    "Write timestamps in seconds. Ignored when the report shows absolute capture dates "
                    "rather than time from the trigger");
   command.add_flag("--no-header", options->no_header, "Drop the header row");
-  run_when_parsed(command, invocation, [options](CliAdapter& adapter) -> std::expected<void, Error> {
+  auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
+    options->request.path = absolute_path(options->request.path);
     options->request.layout = ReportLayout{!options->no_timestamp, options->seconds, !options->no_header};
+    status.show("# waiting for the application to accept the export");
     auto exported = adapter.export_report(options->request);
     if (!exported) return std::unexpected(std::move(exported.error()));
-    std::cerr << exported_line(*exported) << std::flush;
-    return {};
-  });
+    std::string summary = exported_line(*exported);
+    return Outcome{"", std::move(summary),
+                   Codec<ExportReportResult>::write(export_report_result(std::move(*exported)))};
+  };
+  run_when_parsed(command, invocation, std::move(run));
 }
 
 }  // namespace vantrel

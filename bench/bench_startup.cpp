@@ -1,0 +1,181 @@
+// How close the programs come to their floors where the work is small:
+// `vantrel raw '*IDN?'` against bench_idn_floor, a minimal C program doing the
+// same dlopen, connect and command, each run as a fresh process; and
+// vantrel-mcp's own time per tools/call: its round trip (list_devices, one
+// "*IDN?") less the application's round trip through the client library and
+// less the round trip of a server that answers without doing anything,
+// through the same pipes. Rounds alternate; the medians and ratios are printed.
+//   bench_startup [rounds] [--programs DIR]   (DIR: where vantrel and vantrel-mcp are; default this build's)
+#include <sched.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "processes.hpp"
+#include "sim_process.hpp"
+
+extern "C" {
+std::int32_t viSelectAppType(std::int32_t type);
+std::int32_t viOpenRM();
+std::int32_t viCloseRM();
+std::int32_t viWrite(const char* command);
+std::int32_t viRead(char* buffer, std::int32_t size);
+std::int32_t viGetCommandResult();
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double micros_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// One command through the client library, polled as the programs' session
+// polls: 64 yields, then sleeps from 250 us growing to 10 ms.
+bool command(const char* text) {
+  if (viWrite(text) == 0) return false;
+  std::int32_t result;
+  auto delay = std::chrono::microseconds(250);
+  for (int polls = 0; (result = viGetCommandResult()) == 3; ++polls) {
+    if (polls < 64) {
+      sched_yield();
+    } else {
+      std::this_thread::sleep_for(delay);
+      delay = std::min(delay * 2, std::chrono::microseconds(10'000));
+    }
+  }
+  char buffer[4096];
+  return result != 1 || viRead(buffer, sizeof buffer) > 0;
+}
+
+// The do-nothing server: every line read is answered with an empty result.
+int serve_nothing() {
+  std::string pending;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(0, chunk, sizeof chunk);
+    if (n <= 0) return 0;
+    pending.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      pending.erase(0, end + 1);
+      const char reply[] = "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n";
+      if (::write(1, reply, sizeof reply - 1) <= 0) return 1;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--serve-nothing") == 0) return serve_nothing();
+  int rounds = 21;
+  std::filesystem::path programs = std::filesystem::path(VANTREL_MCP_PATH).parent_path();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--programs") == 0 && i + 1 < argc) {
+      programs = argv[++i];
+    } else {
+      rounds = std::atoi(argv[i]);
+    }
+  }
+  auto sim = zelkor_sim::SimProcess::start();
+  if (!sim) {
+    std::fprintf(stderr, "%s\n", sim.error().c_str());
+    return 1;
+  }
+  ::setenv("ZELKOR_SIM_SOCKET", sim->socket_path().c_str(), 1);
+
+  // vantrel raw '*IDN?' against the floor, each run as a fresh process.
+  const std::vector<std::string> floor_program{BENCH_IDN_FLOOR_PATH, VANTREL_SIM_LIBRARY_PATH};
+  const std::vector<std::string> raw{(programs / "vantrel").string(), "raw", "*IDN?"};
+  for (int warm = 0; warm < 5; ++warm) {
+    bench::run_to_end(floor_program);
+    bench::run_to_end(raw);
+  }
+  std::vector<double> floor_runs, raw_runs;
+  for (int round = 0; round < rounds * 10; ++round) {
+    const bench::Finished f = bench::run_to_end(floor_program);
+    const bench::Finished r = bench::run_to_end(raw);
+    if (f.status != 0 || r.status != 0) {
+      std::fprintf(stderr, "a run failed: floor %d, vantrel %d\n", f.status, r.status);
+      return 1;
+    }
+    floor_runs.push_back(f.milliseconds);
+    raw_runs.push_back(r.milliseconds);
+  }
+  const double floor_ms = bench::median(floor_runs), raw_ms = bench::median(raw_runs);
+  std::printf("raw *IDN?            %7.3f ms   floor %7.3f ms   %5.3fx the floor\n", raw_ms, floor_ms, raw_ms / floor_ms);
+
+  // vantrel-mcp's own time per tools/call.
+  auto mcp = bench::McpProcess::start({(programs / "vantrel-mcp").string()});
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  auto nothing = bench::McpProcess::start({self, "--serve-nothing"});
+  if (!mcp || !nothing || !mcp->initialise() || viSelectAppType(0) == 0 || viOpenRM() == 0) {
+    std::fprintf(stderr, "cannot start the servers or connect\n");
+    return 1;
+  }
+  const std::string list_devices = R"({"name":"list_devices","arguments":{}})";
+  std::uint64_t id = 0;
+  std::vector<double> mcp_medians, app_medians, nothing_medians;
+  for (int round = -1; round < rounds; ++round) {
+    std::vector<double> mcp_calls, app_calls, nothing_calls;
+    // Each of the three goes first, second and third in turn: one right after
+    // another finds the application (or the pipes) warm from it.
+    const auto call_mcp = [&] {
+      const auto start = Clock::now();
+      mcp->send(bench::request(++id, "tools/call", list_devices));
+      const auto reply = mcp->receive();
+      mcp_calls.push_back(micros_since(start));
+      return reply && reply->find(R"("result")") != std::string::npos;
+    };
+    const auto call_app = [&] {
+      const auto start = Clock::now();
+      const bool done = command("*IDN?");
+      app_calls.push_back(micros_since(start));
+      return done;
+    };
+    const auto call_nothing = [&] {
+      const auto start = Clock::now();
+      nothing->send(bench::request(++id, "tools/call", list_devices));
+      const bool answered = nothing->receive().has_value();
+      nothing_calls.push_back(micros_since(start));
+      return answered;
+    };
+    for (int call = 0; call < 201; ++call) {
+      bool done = true;
+      switch (call % 3) {
+        case 0:
+          done = call_mcp() && call_app() && call_nothing();
+          break;
+        case 1:
+          done = call_app() && call_nothing() && call_mcp();
+          break;
+        default:
+          done = call_nothing() && call_mcp() && call_app();
+          break;
+      }
+      if (!done) {
+        std::fprintf(stderr, "a call failed\n");
+        return 1;
+      }
+    }
+    if (round < 0) continue;  // the warm-up
+    mcp_medians.push_back(bench::median(mcp_calls));
+    app_medians.push_back(bench::median(app_calls));
+    nothing_medians.push_back(bench::median(nothing_calls));
+  }
+  viCloseRM();
+  const double mcp_us = bench::median(mcp_medians), app_us = bench::median(app_medians),
+               nothing_us = bench::median(nothing_medians);
+  std::printf("tools/call           %7.1f us   application %6.1f us   do-nothing server %6.1f us   the server's own %6.1f us\n",
+              mcp_us, app_us, nothing_us, mcp_us - app_us - nothing_us);
+  return 0;
+}

@@ -1,0 +1,226 @@
+// The benchmarks' child processes (POSIX).
+#include "processes.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <utility>
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& text : texts) out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+int status_of(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
+
+}  // namespace
+
+Finished run_to_end(const std::vector<std::string>& argv, const std::vector<std::string>* env) {
+  std::vector<std::string> texts = argv;
+  std::vector<char*> args = pointers(texts);
+  std::vector<std::string> env_texts = env ? *env : std::vector<std::string>();
+  std::vector<char*> env_pointers = pointers(env_texts);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Finished finished;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env ? env_pointers.data() : environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return finished;
+  int wait_status = 0;
+  rusage usage{};
+  ::wait4(pid, &wait_status, 0, &usage);
+  finished.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  finished.status = status_of(wait_status);
+  finished.peak_resident_kib = usage.ru_maxrss;
+  return finished;
+}
+
+namespace {
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::read(fd, bytes + done, size - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The launching process: each request is a length, the count of arguments
+// and the arguments then the environment, each ended by a NUL; each answer a
+// Finished.
+[[noreturn]] void launch(int requests, int answers) {
+  for (;;) {
+    std::uint64_t size = 0;
+    if (!read_all(requests, &size, sizeof size)) ::_exit(0);
+    std::string text(size, '\0');
+    if (!read_all(requests, text.data(), size)) ::_exit(0);
+    std::vector<std::string> argv, env;
+    const std::size_t count = static_cast<unsigned char>(text[0]);
+    for (std::size_t at = 1; at < text.size();) {
+      const std::size_t end = text.find('\0', at);
+      (argv.size() < count ? argv : env).push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    const Finished finished = run_to_end(argv, &env);
+    if (!write_all(answers, &finished, sizeof finished)) ::_exit(0);
+  }
+}
+
+}  // namespace
+
+std::expected<Launcher, std::string> Launcher::start() {
+  int requests[2];
+  int answers[2];
+  if (::pipe(requests) != 0 || ::pipe(answers) != 0) return std::unexpected(std::string("pipe failed"));
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::unexpected(std::string("fork failed"));
+  if (pid == 0) {
+    ::close(requests[1]);
+    ::close(answers[0]);
+    launch(requests[0], answers[1]);
+  }
+  ::close(requests[0]);
+  ::close(answers[1]);
+  return Launcher(pid, requests[1], answers[0]);
+}
+
+Launcher::Launcher(Launcher&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      requests_(std::exchange(other.requests_, -1)),
+      answers_(std::exchange(other.answers_, -1)) {}
+
+Launcher::~Launcher() {
+  if (requests_ >= 0) ::close(requests_);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  if (answers_ >= 0) ::close(answers_);
+}
+
+Finished Launcher::run(const std::vector<std::string>& argv) {
+  std::string text(1, static_cast<char>(argv.size()));
+  for (const std::string& arg : argv) (text += arg) += '\0';
+  for (char** variable = environ; *variable != nullptr; ++variable) (text += *variable) += '\0';
+  const std::uint64_t size = text.size();
+  Finished finished;
+  if (!write_all(requests_, &size, sizeof size) || !write_all(requests_, text.data(), text.size()) ||
+      !read_all(answers_, &finished, sizeof finished)) {
+    return Finished{};
+  }
+  return finished;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::expected<McpProcess, std::string> McpProcess::start(const std::vector<std::string>& argv) {
+  int to_child[2];
+  int from_child[2];
+  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return std::unexpected(std::string("pipe failed"));
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  ::posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  ::posix_spawn_file_actions_addclose(&actions, to_child[1]);
+  ::posix_spawn_file_actions_addclose(&actions, from_child[0]);
+  std::vector<std::string> texts = argv;
+  std::vector<char*> args = pointers(texts);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  if (spawned != 0) return std::unexpected("cannot start " + argv[0]);
+  return McpProcess(pid, to_child[1], from_child[0]);
+}
+
+McpProcess::McpProcess(McpProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      in_(std::exchange(other.in_, -1)),
+      out_(std::exchange(other.out_, -1)),
+      buffer_(std::move(other.buffer_)) {}
+
+McpProcess::~McpProcess() {
+  if (in_ >= 0) ::close(in_);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  if (out_ >= 0) ::close(out_);
+}
+
+bool McpProcess::send(const std::string& line) {
+  const std::string text = line + "\n";
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::string> McpProcess::receive() {
+  for (;;) {
+    if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+      std::string line = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+      return line;
+    }
+    char chunk[65536];
+    const ssize_t n = ::read(out_, chunk, sizeof chunk);
+    if (n <= 0) return std::nullopt;
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+bool McpProcess::initialise() {
+  send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})");
+  if (!receive()) return false;
+  return send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+}
+
+double McpProcess::status_kib(const std::string& field) const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::strtod(line.c_str() + field.size(), nullptr);
+  }
+  return 0;
+}
+
+std::string request(unsigned long long id, const std::string& method, const std::string& params) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method + R"(","params":)" + params + "}";
+}
+
+}  // namespace bench

@@ -1,0 +1,91 @@
+// The child processes the end-to-end benchmarks run and time: a program run
+// once to its end, and vantrel-mcp on pipes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+/// How a program run to its end went.
+struct Finished {
+  int status = -1;              // its exit status, or 128 + the signal that ended it
+  double milliseconds = 0;      // from starting it to its end
+  long peak_resident_kib = 0;   // its peak resident memory
+};
+
+/// Runs `argv` (the program first) with its standard output and error
+/// thrown away, in this process's environment or `env`, and waits for it.
+Finished run_to_end(const std::vector<std::string>& argv, const std::vector<std::string>* env = nullptr);
+
+/// Runs programs to their end from a small process of its own, made before
+/// the benchmark holds much memory: a program started from a process is
+/// reported to have held as much as that process at its peak, if that was
+/// more than it held itself.
+class Launcher {
+ public:
+  /// Forks the launching process; to be made first thing.
+  static std::expected<Launcher, std::string> start();
+
+  Launcher(Launcher&& other) noexcept;
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+  Launcher& operator=(Launcher&&) = delete;
+  ~Launcher();
+
+  /// As run_to_end, from the launching process, in this process's environment.
+  Finished run(const std::vector<std::string>& argv);
+
+ private:
+  Launcher(pid_t pid, int requests, int answers) : pid_(pid), requests_(requests), answers_(answers) {}
+
+  pid_t pid_;
+  int requests_;
+  int answers_;
+};
+
+/// Median of `values`, which must not be empty.
+double median(std::vector<double> values);
+
+/// vantrel-mcp (or any program) as a child process with its standard input
+/// and output on pipes; closing its input ends it.
+class McpProcess {
+ public:
+  static std::expected<McpProcess, std::string> start(const std::vector<std::string>& argv);
+
+  McpProcess(McpProcess&& other) noexcept;
+  McpProcess(const McpProcess&) = delete;
+  McpProcess& operator=(const McpProcess&) = delete;
+  McpProcess& operator=(McpProcess&&) = delete;
+  /// Closes its input and waits for it.
+  ~McpProcess();
+
+  bool send(const std::string& line);
+  /// The next line it wrote, without its line feed; absent at its end.
+  std::optional<std::string> receive();
+
+  /// Initialises an MCP session; false when the server did not answer.
+  bool initialise();
+
+  /// Its resident memory and its peak so far, in KiB.
+  double resident_kib() const { return status_kib("VmRSS:"); }
+  double peak_resident_kib() const { return status_kib("VmHWM:"); }
+
+ private:
+  McpProcess(pid_t pid, int in, int out) : pid_(pid), in_(in), out_(out) {}
+  double status_kib(const std::string& field) const;
+
+  pid_t pid_;
+  int in_;
+  int out_;
+  std::string buffer_;
+};
+
+/// A JSON-RPC request line.
+std::string request(unsigned long long id, const std::string& method, const std::string& params);
+
+}  // namespace bench

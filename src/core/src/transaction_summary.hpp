@@ -1,0 +1,180 @@
+// Transaction summary: counts over every row of the open report that a
+// query's filters keep, from one export read in one pass: how many rows
+// matched, the first and last timestamp among them, and the most frequent
+// values of a few chosen columns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "error.hpp"
+#include "export_file.hpp"
+#include "file_reader.hpp"
+#include "report.hpp"
+#include "report_export.hpp"
+#include "session.hpp"
+#include "transaction_query.hpp"
+
+namespace vantrel {
+
+/// The most columns one summary counts values of, and how many of each
+/// column's values it names.
+inline constexpr std::size_t max_group_columns = 4;
+inline constexpr std::uint64_t default_top_values = 10;
+inline constexpr std::uint64_t max_top_values = 100;
+
+struct SummaryRequest {
+  std::vector<ColumnFilter> filters;   // as a query's: all must hold
+  bool transactions_only = false;      // drop annotation rows
+  std::optional<ReportSource> source;  // absent: detect
+  std::vector<std::string> group_by;   // header names, ASCII case ignored; at most max_group_columns
+  std::uint64_t top = default_top_values;  // values named per column, 1 to max_top_values
+  friend bool operator==(const SummaryRequest&, const SummaryRequest&) = default;
+};
+
+struct ValueCount {
+  std::string value;
+  std::uint64_t count = 0;
+  friend bool operator==(const ValueCount&, const ValueCount&) = default;
+};
+
+/// The values one column holds across the matched rows.
+struct ColumnCounts {
+  std::string column;               // as the request named it
+  std::vector<ValueCount> top;      // the most frequent first; equal counts in byte order of the value
+  std::uint64_t other_rows = 0;     // matched rows holding a value not in `top`
+  std::uint64_t distinct_values = 0;
+  friend bool operator==(const ColumnCounts&, const ColumnCounts&) = default;
+};
+
+struct TransactionSummary {
+  std::vector<std::string> headers;
+  std::uint64_t total_rows = 0;       // the report's, before any filtering
+  std::uint64_t unreadable_rows = 0;  // export lines that did not parse
+  std::uint64_t total_matched = 0;    // rows the filters kept, each counted in every group
+  std::uint64_t marker_rows = 0;      // annotation rows among those read, before filtering
+  bool filtered = false;              // a filter or transactions_only was given
+  std::optional<std::string> first_timestamp;  // the first and last matched rows' that have one,
+  std::optional<std::string> last_timestamp;   // absent without a timestamp column
+  std::vector<ColumnCounts> groups;   // one per group_by name, in its order
+  ReportSource source = ReportSource::LogicAnalyzer;
+  friend bool operator==(const TransactionSummary&, const TransactionSummary&) = default;
+};
+
+/// InvalidArgument ("group_by" or "top") for more than max_group_columns
+/// names or a `top` outside 1 to max_top_values.
+[[nodiscard]] std::expected<void, Error> check_summary_request(const SummaryRequest& request);
+
+/// The rows a summary reads: none (EmptyPage) from a report without rows or
+/// columns, else all of them. Fails with ReportTooLargeToScan above
+/// max_scan_rows.
+[[nodiscard]] std::expected<QueryPlan, Error> plan_summary(const SummaryRequest& request, std::uint64_t rows,
+                                                           std::uint64_t columns);
+
+/// Counts matched rows handed over one at a time, keeping nothing of them but
+/// the counts (and the values seen in the counted columns).
+class SummaryCounter {
+ public:
+  struct Group {
+    std::string name;    // as asked for
+    std::size_t column;  // its index in a row
+  };
+
+  /// Counts the values of `groups`, and takes timestamps from the column
+  /// `timestamp` when there is one; names `top` values per group.
+  SummaryCounter(std::vector<Group> groups, std::optional<std::size_t> timestamp, std::uint64_t top);
+
+  /// One matched row. A row too short for a counted column counts as holding
+  /// the empty value there.
+  void add(Row row);
+
+  /// What the rows so far came to: total_matched, the timestamps and the
+  /// groups; the other fields are left for the caller.
+  TransactionSummary summary() const;
+
+ private:
+  // Looked up by the cell's view, so a value already seen is not copied.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using Tally = std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>>;
+
+  std::vector<Group> groups_;
+  std::vector<Tally> tallies_;
+  std::optional<std::size_t> timestamp_;
+  std::uint64_t top_;
+  std::uint64_t matched_ = 0;
+  std::optional<std::string> first_timestamp_;
+  std::optional<std::string> last_timestamp_;
+};
+
+/// The summary of an export cut as its rows go by: the rows a query with the
+/// request's filters keeps (RowSelection) counted, the group_by columns looked
+/// up once the header is read.
+class SummaryBuilder {
+ public:
+  SummaryBuilder(const SummaryRequest& request, const ReadRows& plan);
+
+  void header(const std::vector<std::string>& headers);
+  void row(Row row);
+
+  /// The summary, once every line was read; fails with UnknownColumn when a
+  /// filter or a group_by name is not a header (or there is no header).
+  [[nodiscard]] std::expected<TransactionSummary, Error> finish(std::uint64_t unreadable, std::uint64_t total_rows,
+                                                                ReportSource source) &&;
+
+ private:
+  const SummaryRequest* request_;
+  RowSelection selection_;
+  std::vector<std::string> headers_;
+  std::optional<SummaryCounter> counter_;  // made once the header is read
+  std::optional<Error> missing_column_;
+};
+
+/// The summary of the open report: the request checked before anything is
+/// sent, the whole report exported once and its rows counted as the file is
+/// written (export_rows, followed through `watch`). Fails with
+/// check_summary_request's error, the resolution's error, an unreadable
+/// column count, ReportTooLargeToScan, export_rows' errors, or UnknownColumn
+/// for a filter or group_by column the report lacks.
+template <VisaApi V, Clock C>
+[[nodiscard]] std::expected<TransactionSummary, Error> summarize_transactions(Session<V, C>& session,
+                                                                              const FileReader& reader,
+                                                                              const SummaryRequest& request,
+                                                                              const FileWatch& watch = {}) {
+  if (auto checked = check_summary_request(request); !checked) return std::unexpected(std::move(checked.error()));
+  auto resolved = resolve_source(session, request.source);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  const auto [source, rows] = *resolved;
+  auto columns = count(session, column_count_query(source));
+  if (!columns) return std::unexpected(std::move(columns.error()));
+
+  auto plan = plan_summary(request, rows, *columns);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  if (const auto* empty = std::get_if<EmptyPage>(&*plan)) {
+    TransactionSummary summary;
+    summary.total_rows = rows;
+    summary.total_matched = empty->total_matched;
+    summary.filtered = empty->filtered;
+    summary.source = source;
+    for (const std::string& name : request.group_by) summary.groups.push_back(ColumnCounts{name, {}, 0, 0});
+    return summary;
+  }
+  const ReadRows& read = std::get<ReadRows>(*plan);
+  auto read_back =
+      export_rows(session, reader, source, read, *columns, [&] { return SummaryBuilder(request, read); }, watch);
+  if (!read_back) return std::unexpected(std::move(read_back.error()));
+  return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,38 @@
+// The JSON-RPC error a tool answers with, and the mapping of core errors onto
+// it: code, message and a data object saying what kind of failure it was and
+// whether the identical call may simply be sent again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "error.hpp"
+#include "json_value.hpp"
+
+namespace vantrel {
+
+struct McpError {
+  std::int32_t code;
+  std::string message;
+  std::optional<Json> data;  // present for every error but a job's own fault (TaskFailed, LockPoisoned)
+
+  friend bool operator==(const McpError&, const McpError&) = default;
+};
+
+/// JSON-RPC 2.0 error codes.
+namespace rpc_code {
+inline constexpr std::int32_t parse_error = -32700;
+inline constexpr std::int32_t invalid_request = -32600;
+inline constexpr std::int32_t method_not_found = -32601;
+inline constexpr std::int32_t invalid_params = -32602;
+inline constexpr std::int32_t internal_error = -32603;
+}  // namespace rpc_code
+
+/// The error object of a core error. `unsafe_to_repeat` marks a tool whose
+/// command would take effect twice if sent again; it only changes a Timeout
+/// and a Command failure of a dropped connection (ConnectionNotValid,
+/// ConnectionLost), retryable only for a tool safe to repeat.
+McpError to_mcp_error(Error error, bool unsafe_to_repeat);
+
+}  // namespace vantrel
