@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -90,14 +91,24 @@ class GrowingExport {
   /// could not be read so far.
   ReadUpTo read_to(std::uint64_t size) {
     if (size < taken_) restart();
+    // The bytes after the last line feed are read again: when they differ
+    // from last time, the writer rewrote them (its mark of an unfinished
+    // file, say) and is going on, even if the new size is not seen yet.
+    tail_.assign(last_line());
     held_ = 0;
-    for (std::uint64_t at = taken_; at < size;) {
+    bool rewritten = false;
+    const std::uint64_t from = taken_;
+    for (std::uint64_t at = from; at < size;) {
       if (held_ == capacity_) grow();
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - held_, size - at));
       // One byte more at the end tells whether the file goes on.
       const bool last = at + want == size;
       const auto got = files_.read(path_, at, std::span<char>(buffer_.get() + held_, want + (last ? 1 : 0)));
       if (!got || *got < want) return ReadUpTo::Failed;
+      if (at == from) {
+        const std::size_t again = std::min(tail_.size(), want);
+        rewritten = std::string_view(buffer_.get(), again) != std::string_view(tail_).substr(0, again);
+      }
       at += want;
       held_ += want;
       const std::string_view bytes(buffer_.get(), held_);
@@ -108,7 +119,7 @@ class GrowingExport {
       taken_ += used;
       if (last && *got > want) return ReadUpTo::GoesOn;
     }
-    return ReadUpTo::Ends;
+    return rewritten ? ReadUpTo::GoesOn : ReadUpTo::Ends;
   }
 
   /// What the file read so far is (judge_export_file).
@@ -140,6 +151,7 @@ class GrowingExport {
     lines_ = ExportReader();
     utf8_error_.reset();
     taken_ = 0;
+    held_ = 0;
   }
 
   // Room for a longer line than the buffer holds, keeping what it holds,
@@ -161,6 +173,7 @@ class GrowingExport {
   std::size_t capacity_ = 0;
   std::size_t held_ = 0;      // bytes of the buffer after the last line feed read
   std::uint64_t taken_ = 0;   // bytes of the file up to that line feed
+  std::string tail_;          // the held bytes as the previous read found them
   std::optional<Utf8Error> utf8_error_;
 };
 
