@@ -178,16 +178,24 @@ struct VantrelMcpServer::Connection {
     if (--running == 0 && input_ended) calls_done.notify_all();
   }
 
-  /// The last thing the thread that met the end of the input does.
-  void end_input() {
-    {
-      std::lock_guard lock(calls_mutex);
-      input_ended = true;
-      calls_done.notify_all();
+  /// Before a thread starts reading.
+  void enter_reading() {
+    std::lock_guard lock(calls_mutex);
+    ++readers;
+  }
+
+  /// The last thing a thread that read does, having met the end of the
+  /// input or handed the reading over.
+  void leave_reading(bool at_end_of_input) {
+    if (at_end_of_input) {
+      std::lock_guard lock(watch_mutex);
+      reading_ended = true;
+      job_began.notify_all();
     }
-    std::lock_guard lock(watch_mutex);
-    reading_ended = true;
-    job_began.notify_all();
+    std::lock_guard lock(calls_mutex);
+    if (at_end_of_input) input_ended = true;
+    --readers;
+    calls_done.notify_all();
   }
 
   /// Before the reading thread runs a job itself: the job's mark, or none,
@@ -224,6 +232,7 @@ struct VantrelMcpServer::Connection {
   std::condition_variable calls_done;
   std::size_t running = 0;
   bool input_ended = false;
+  std::size_t readers = 0;  // threads in read_lines, the job they run included
 
   // The reading and its watch (watch_reading). `job_state` counts the
   // beginnings and ends of the jobs the reading threads ran themselves, odd
@@ -269,10 +278,12 @@ std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::
   Connection connection(out);
   LineReader reader(in, max_message_bytes);
   start_watch(connection, reader);
+  connection.enter_reading();
   read_lines(connection, reader);
   {
     std::unique_lock lock(connection.calls_mutex);
-    connection.calls_done.wait(lock, [&] { return connection.input_ended && connection.running == 0; });
+    connection.calls_done.wait(
+        lock, [&] { return connection.input_ended && connection.running == 0 && connection.readers == 0; });
   }
   {
     std::unique_lock lock(connection.watch_mutex);
@@ -301,7 +312,7 @@ void VantrelMcpServer::read_lines(Connection& connection, LineReader& reader) {
     if (!job) continue;
     if (const auto turn = connection.begin_job_here()) {
       job();
-      if (!connection.end_job_here(*turn)) return;
+      if (!connection.end_job_here(*turn)) return connection.leave_reading(false);
       continue;
     }
     start_watch(connection, reader);
@@ -312,7 +323,7 @@ void VantrelMcpServer::read_lines(Connection& connection, LineReader& reader) {
       job();
     }
   }
-  connection.end_input();
+  connection.leave_reading(true);
 }
 
 void VantrelMcpServer::start_watch(Connection& connection, LineReader& reader) {
@@ -354,6 +365,7 @@ void VantrelMcpServer::watch_reading(Connection& connection, LineReader& reader)
     if (now == seen && now % 2 == 1 && connection.job_state.compare_exchange_strong(now, now + 1)) {
       // The same job for a whole interval: the reading goes on here meanwhile.
       connection.watching = false;
+      connection.enter_reading();
       --connection.watches;
       lock.unlock();
       start_watch(connection, reader);

@@ -105,7 +105,8 @@ class VantrelMcpServer {
 
   /// Reads and handles lines until the input ends, or until the watch took
   /// the reading over while this thread ran a job. A tool call's job runs
-  /// here while a watch looks; without one it goes to the pool.
+  /// here while a watch looks; without one it goes to the pool. Entered with
+  /// the thread counted as reading; uncounting it is the last thing it does.
   void read_lines(Connection& connection, LineReader& reader);
   /// Hands a watch to the pool unless one is there or the input ended.
   void start_watch(Connection& connection, LineReader& reader);
