@@ -55,7 +55,7 @@ ExportFile judge_export_file(const ExportReader& lines, std::string_view last_li
 std::optional<Utf8Error> utf8_error_in_lines(std::string_view lines, std::uint64_t offset);
 
 /// How often the file is looked at: `first` after it grew, doubling while it
-/// does not, up to `max`.
+/// does not, up to `max`, or up to twice `first` while it lacks rows.
 struct FilePolls {
   std::chrono::nanoseconds first;
   std::chrono::nanoseconds max;
@@ -121,6 +121,9 @@ class GrowingExport {
     }
     return rewritten ? ReadUpTo::GoesOn : ReadUpTo::Ends;
   }
+
+  /// Whether the lines read so far hold fewer than `rows` data lines.
+  bool lacks_rows(std::uint64_t rows) const { return lines_.data_lines() < rows; }
 
   /// What the file read so far is (judge_export_file).
   ExportFile judge(std::uint64_t rows, Unchanged unchanged) const {
@@ -257,8 +260,12 @@ template <Clock C, typename MakeVisitor>
     const Look again = look();
     unchanged = again.steady && again.size > 0 && again.size == length;
     // A file that grows is looked at often, so that its end is seen soon
-    // after it comes; one that does not, less and less.
-    interval = again.size > length ? polls.first : std::min(interval * 2, polls.max);
+    // after it comes; one that does not, less and less. One that still lacks
+    // rows is only between two pieces of its writer's, and the next piece
+    // may be its last: it is looked at no less often than every other first
+    // interval, so that the end is not seen a whole doubled interval late.
+    const auto longest = file.lacks_rows(rows) ? std::min(polls.first * 2, polls.max) : polls.max;
+    interval = again.size > length ? polls.first : std::min(interval * 2, longest);
     length = again.size;
     if (!unchanged) {
       changed_at = clock.elapsed();

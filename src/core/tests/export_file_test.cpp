@@ -160,8 +160,8 @@ TEST(WaitForFile, RowsTheFileMustHold) {
   }
 }
 
-// Check how often the file is looked at: soon again after it grew, less and
-// less often while it is missing or stays the same.
+// Check how often the file is looked at: soon again after it grew, and at
+// most every other first interval while it is missing or lacks rows.
 TEST(WaitForFile, LooksSoonAfterTheFileGrew) {
   const std::vector<std::optional<std::string>> looks = {
       std::nullopt, std::nullopt, std::nullopt, "H\n", "H\n", "H\n", "H\n" + E("a") + "\n", "H\n" + E("a") + "\n"};
@@ -172,8 +172,8 @@ TEST(WaitForFile, LooksSoonAfterTheFileGrew) {
   ASSERT_THAT(got, HasValue());
   EXPECT_EQ(got->visitor, parsed("H\n" + E("a") + "\n"));
   EXPECT_EQ(clock.state->sleeps, (std::vector<std::chrono::nanoseconds>{
-                                     microseconds(250), microseconds(500), microseconds(1000), microseconds(250),
-                                     microseconds(500), microseconds(1000), microseconds(250)}));
+                                     microseconds(250), microseconds(500), microseconds(500), microseconds(250),
+                                     microseconds(500), microseconds(500), microseconds(250)}));
 }
 
 // Check that every look at the file is told as it happens: the time waited
