@@ -233,6 +233,7 @@ struct VantrelMcpServer::Connection {
   std::size_t running = 0;
   bool input_ended = false;
   std::size_t readers = 0;  // threads in read_lines, the job they run included
+  std::map<std::string, std::stop_source> calls;
 
   // The reading and its watch (watch_reading). `job_state` counts the
   // beginnings and ends of the jobs the reading threads ran themselves, odd
@@ -242,11 +243,10 @@ struct VantrelMcpServer::Connection {
   std::atomic<bool> watching = false;      // a watch looks
   std::atomic<bool> watch_asleep = false;  // and sleeps until the next job
   std::mutex watch_mutex;
-  std::condition_variable job_began;    // for a watch asleep, or at the end of the input
+  std::condition_variable job_began;  // for a watch asleep, or at the end of the input
   std::condition_variable watch_ended;
-  std::size_t watches = 0;  // watch jobs handed to the pool and not ended, under watch_mutex
+  std::size_t watches = 0;     // watch jobs handed to the pool and not ended, under watch_mutex
   bool reading_ended = false;  // under watch_mutex
-  std::map<std::string, std::stop_source> calls;
 };
 
 VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools,
@@ -517,7 +517,7 @@ VantrelMcpServer::Job VantrelMcpServer::call_tool(Connection& connection, const 
     return {};
   }
   return [this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
-              progress = std::move(progress)]() mutable {
+          progress = std::move(progress)]() mutable {
     std::string reply;
     try {
       ToolCall call(engine_, std::move(progress), cancelled.get_token());
