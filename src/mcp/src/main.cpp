@@ -2,6 +2,10 @@
 // standard input and output. Loads nothing until the first tool call.
 #include <CLI/CLI.hpp>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +62,11 @@ constexpr std::size_t max_workers = 64;
 }  // namespace
 
 int run(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Jobs run one at a time, on whichever thread read them: an arena of its
+  // own for every thread would only keep what the jobs freed in more places.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   // A signal while a query waits for its export removes the file first.
   install_signal_cleanup();
   // A protocol message is one line ending in "\n" alone, both ways.
