@@ -38,13 +38,12 @@ std::optional<bool> contains_folded(std::string_view text, std::string_view need
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-// Whether a cell opens at `p`: the two bytes there are =" (read as one).
-bool opens_cell(const char* p) {
-  constexpr std::uint16_t opening = std::endian::native == std::endian::little ? '=' | '"' << 8 : '"' | '=' << 8;
-  std::uint16_t two;
-  std::memcpy(&two, p, sizeof two);
-  return two == opening;
-}
+// Whether a cell opens at `p`. A comparison of so few bytes with a constant
+// is one load and one compare.
+bool opens_cell(const char* p) { return std::memcmp(p, "=\"", 2) == 0; }
+
+// Whether a cell closes at `p` and the next one opens right after its comma.
+bool closes_and_opens(const char* p) { return std::memcmp(p, "\",=\"", 4) == 0; }
 
 constexpr std::uint64_t ones = 0x0101010101010101u;
 
@@ -208,6 +207,11 @@ const char* ExportReader::scan_rows(Delimiters& delimiters, const char* p, const
       const char* d = at.next();
       if (d < text) [[unlikely]] continue;
       if (out == room_end) [[unlikely]] grow();
+      if (closes_and_opens(d)) [[likely]] {
+        *out++ = std::string_view(text, static_cast<std::size_t>(d - text));
+        text = d + 4;
+        continue;
+      }
       if (*d == '\n') {
         // The line ends first: a quote right before its end (and before the
         // carriage return there) closes the cell, else the text runs to it.
@@ -217,13 +221,9 @@ const char* ExportReader::scan_rows(Delimiters& delimiters, const char* p, const
         p = row_ends(d);
         break;
       }
+      // A close without a cell after its comma: a comma that uses the line
+      // up ends the row; anything else after it does not parse.
       *out++ = std::string_view(text, static_cast<std::size_t>(d - text));
-      if (opens_cell(d + 2)) [[likely]] {
-        text = d + 4;
-        continue;
-      }
-      // A comma that uses the line up ends the row; anything else after it
-      // but a cell's opening does not parse.
       const char* const rest = d + 2;
       if (rest[0] == '\n' || (rest[0] == '\r' && rest[1] == '\n')) {
         p = row_ends(at.next());
