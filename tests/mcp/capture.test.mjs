@@ -118,7 +118,7 @@ test('page limit and precondition failures carry their kind and remedy', async (
   await call('close_capture', { scope: 'all' });
 });
 
-test('a cancelled wait ends at its next poll and frees the engine for the next call at once', async () => {
+test('a cancelled wait ends at once and frees the engine for the next call at once', async () => {
   await call('open_capture', { path: path.join(programs.captures, 'i2c.zcap') });
   await call('start_capture', {});
   const cancel = new AbortController();

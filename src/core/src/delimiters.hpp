@@ -55,7 +55,7 @@ class Delimiters {
     const __m128i found = _mm_or_si128(closing, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
   }
-  static std::size_t byte_of(std::uint64_t hits) { return static_cast<std::size_t>(std::countr_zero(hits)); }
+  static std::size_t byte_of(std::uint64_t hits) { return static_cast<unsigned>(std::countr_zero(hits)); }
 #else
   // The high bit of each of the eight bytes at `p` that is a quote followed
   // by a comma, or a line feed.

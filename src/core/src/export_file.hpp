@@ -52,7 +52,7 @@ ExportFile judge_export_file(const ExportReader& lines, std::string_view last_li
 /// Where `lines` (complete lines that start at byte `offset` of a file) stop
 /// being UTF-8, if they do: the error names the line decoding stopped in and
 /// the index from the file's start.
-std::optional<Utf8Error> utf8_error_in_lines(std::string_view lines, std::uint64_t offset);
+[[nodiscard]] std::optional<Utf8Error> utf8_error_in_lines(std::string_view lines, std::uint64_t offset);
 
 /// How often the file is looked at: `first` after it grew, doubling while it
 /// does not, up to `max`, or up to twice `first` while it lacks rows.
@@ -132,7 +132,7 @@ class GrowingExport {
 
   /// Reads the last line, which has no line feed, and gives the visitor;
   /// fails with NotUtf8 when the file is not UTF-8.
-  std::expected<ReadExport<Visitor>, Error> finish() && {
+  [[nodiscard]] std::expected<ReadExport<Visitor>, Error> finish() && {
     const std::string_view last = last_line();
     if (!last.empty()) lines_.read_last_line(last, visitor_);
     if (!utf8_error_ && !is_utf8(last)) {

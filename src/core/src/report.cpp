@@ -38,6 +38,13 @@ std::optional<bool> contains_folded(std::string_view text, std::string_view need
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
+// Whether a cell opens at `p`. A comparison of so few bytes with a constant
+// is one load and one compare.
+bool opens_cell(const char* p) { return std::memcmp(p, "=\"", 2) == 0; }
+
+// Whether a cell closes at `p` and the next one opens right after its comma.
+bool closes_and_opens(const char* p) { return std::memcmp(p, "\",=\"", 4) == 0; }
+
 constexpr std::uint64_t ones = 0x0101010101010101u;
 
 // The bytes of `word` that are zero: the high bit of the lowest is set, and a
@@ -160,32 +167,36 @@ bool row_matches(Row row, std::optional<std::size_t> column, LowerCaseMatcher& m
 }
 
 const char* ExportReader::scan_rows(Delimiters& delimiters, const char* p, const char* stop) {
-  // A copy the compiler keeps in registers, and so are the counts: kept in
-  // the members, they would be loaded again after every cell is stored.
+  // A copy the compiler keeps in registers, and so are the places cells go:
+  // kept in the members, they would be loaded again after every cell is
+  // stored. Most of a row's time is its cells, so the common path of one (a
+  // close followed by the next cell's opening) is kept to a few instructions,
+  // the rare cases out of its way.
   Delimiters at = delimiters;
   std::string_view* cells = batch_cells_.data();
-  std::size_t cell_count = 0, room = batch_cells_.size(), row_count = 0;
-  const auto cell = [&](const char* text, const char* text_end) {
-    if (cell_count == room) [[unlikely]] {
-      batch_cells_.resize(room * 2);
-      cells = batch_cells_.data();
-      room = batch_cells_.size();
-    }
-    cells[cell_count++] = std::string_view(text, static_cast<std::size_t>(text_end - text));
+  std::string_view* out = cells;
+  std::string_view* room_end = cells + batch_cells_.size();
+  std::size_t row_count = 0;
+  const auto grow = [&] {
+    const std::size_t used = static_cast<std::size_t>(out - cells);
+    batch_cells_.resize(batch_cells_.size() * 2);
+    cells = batch_cells_.data();
+    out = cells + used;
+    room_end = cells + batch_cells_.size();
   };
   // The line at `p` goes on to the line feed at or after `d`.
   const auto not_a_row = [&](const char* d) {
     while (*d != '\n') d = at.next();
     if (is_data_line(line_before(p, d))) ++unreadable_;
-    cell_count = row_count == 0 ? 0 : row_ends_[row_count - 1];
+    out = cells + (row_count == 0 ? 0 : row_ends_[row_count - 1]);
     return d + 1;
   };
   const auto row_ends = [&](const char* line_feed) {
-    row_ends_[row_count++] = cell_count;
+    row_ends_[row_count++] = static_cast<std::size_t>(out - cells);
     return line_feed + 1;
   };
   while (p != stop && row_count < batch) {
-    if (p[0] != '=' || p[1] != '"') {
+    if (!opens_cell(p)) [[unlikely]] {
       p = not_a_row(at.next());
       continue;
     }
@@ -194,23 +205,26 @@ const char* ExportReader::scan_rows(Delimiters& delimiters, const char* p, const
       // The first quote followed by a comma from the text on closes the
       // cell; an opening quote followed by a comma is no such quote.
       const char* d = at.next();
-      while (d < text) d = at.next();
+      if (d < text) [[unlikely]] continue;
+      if (out == room_end) [[unlikely]] grow();
+      if (closes_and_opens(d)) [[likely]] {
+        *out++ = std::string_view(text, static_cast<std::size_t>(d - text));
+        text = d + 4;
+        continue;
+      }
       if (*d == '\n') {
         // The line ends first: a quote right before its end (and before the
         // carriage return there) closes the cell, else the text runs to it.
         const char* line_end = d[-1] == '\r' ? d - 1 : d;
-        cell(text, line_end > text && line_end[-1] == '"' ? line_end - 1 : line_end);
+        const char* text_end = line_end > text && line_end[-1] == '"' ? line_end - 1 : line_end;
+        *out++ = std::string_view(text, static_cast<std::size_t>(text_end - text));
         p = row_ends(d);
         break;
       }
-      cell(text, d);
+      // A close without a cell after its comma: a comma that uses the line
+      // up ends the row; anything else after it does not parse.
+      *out++ = std::string_view(text, static_cast<std::size_t>(d - text));
       const char* const rest = d + 2;
-      if (rest[0] == '=' && rest[1] == '"') {
-        text = rest + 2;
-        continue;
-      }
-      // A comma that uses the line up ends the row; anything else after it
-      // but a cell's opening does not parse.
       if (rest[0] == '\n' || (rest[0] == '\r' && rest[1] == '\n')) {
         p = row_ends(at.next());
       } else {

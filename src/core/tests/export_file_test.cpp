@@ -185,7 +185,7 @@ TEST(WaitForFile, TellsEachLook) {
   const FileReader file = scripted_file([&] { return looks[std::min(made++, looks.size() - 1)]; });
   std::vector<std::pair<std::chrono::nanoseconds, std::uint64_t>> told;
   auto got = wait_for_file(clock, milliseconds(30000), every_10ms, 1, file, any_path, [] { return Collected{}; },
-                           FileWatch{[&](const ExportLook& look) { told.emplace_back(look.waited, look.size); }});
+                           FileWatch{[&](const ExportLook& look) { told.emplace_back(look.waited, look.size); }, {}});
   ASSERT_THAT(got, HasValue());
   EXPECT_EQ(told, (std::vector<std::pair<std::chrono::nanoseconds, std::uint64_t>>{
                       {milliseconds(0), 0}, {milliseconds(10), 2}, {milliseconds(20), 7}, {milliseconds(30), 7}}));

@@ -86,6 +86,7 @@ TEST(ParseRow, Lines) {
       {E("a") + ",\r", {}},
       {"=\"a\"\"", {"a\""}},
       {"=\",x\"," + E("b"), {",x", "b"}},               // an opening quote before a comma does not close
+      {"=\",=\"x\"," + E("b"), {",=\"x", "b"}},         // nor before a comma and what opens a cell
       {"=\",\"", {","}},
       {E("") + "," + E("") + ",", {"", ""}},
   };

@@ -96,7 +96,7 @@ TEST(SummarizeTransactions, FiltersSelectTheRows) {
   EXPECT_EQ(got.summary->groups,
             (std::vector<ColumnCounts>{{"Addr", {{"0x50", 3}, {"0x51", 1}, {"0x52", 1}}, 0, 3}}));
 
-  request.filters = {{"stopped"}};
+  request.filters = {{"stopped", std::nullopt}};
   got = summarize(capture, request);
   ASSERT_THAT(got.summary, HasValue());
   EXPECT_EQ(got.summary->total_matched, 1u);

@@ -101,7 +101,7 @@ void declare_transactions(CLI::App& command, Invocation& invocation) {
     for (const std::string& text : options->filter_texts) options->query.filters.push_back(parse_filter(text));
     status.show("# waiting for the application's export of the report");
     auto page = adapter.query_transactions(
-        options->query, FileWatch{[&](const ExportLook& look) { status.show(export_wait_text(look)); }});
+        options->query, FileWatch{[&](const ExportLook& look) { status.show(export_wait_text(look)); }, {}});
     if (!page) return std::unexpected(std::move(page.error()));
     std::string text = transactions_text(*page);
     std::string summary = page_summary_line(*page);
@@ -136,7 +136,7 @@ void declare_summarize(CLI::App& command, Invocation& invocation) {
     for (const std::string& text : options->filter_texts) options->request.filters.push_back(parse_filter(text));
     status.show("# waiting for the application's export of the report");
     auto summary = adapter.summarize_transactions(
-        options->request, FileWatch{[&](const ExportLook& look) { status.show(export_wait_text(look)); }});
+        options->request, FileWatch{[&](const ExportLook& look) { status.show(export_wait_text(look)); }, {}});
     if (!summary) return std::unexpected(std::move(summary.error()));
     std::string text = summary_text(*summary);
     std::string line = summary_line(*summary);
