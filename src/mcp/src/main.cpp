@@ -63,8 +63,8 @@ constexpr std::size_t max_workers = 64;
 
 int run(int argc, char** argv) {
 #ifdef __GLIBC__
-  // Jobs run one at a time, on whichever thread read them: an arena of its
-  // own for every thread would only keep what the jobs freed in more places.
+  // Jobs run one at a time, on whichever worker is free: an arena of its own
+  // for every worker would only keep what the jobs freed in more places.
   mallopt(M_ARENA_MAX, 1);
 #endif
   // A signal while a query waits for its export removes the file first.

@@ -2,8 +2,6 @@
 // bookkeeping of tool calls in flight.
 #include "server.hpp"
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -34,12 +32,6 @@ Json error_message(const Json& id, const McpError& error) {
 
 McpError rpc_error(std::int32_t code, std::string message) { return {code, std::move(message), std::nullopt}; }
 
-// How often the watch looks whether the job the reading thread runs is still
-// the one it ran at the last look, and how many quiet looks it takes before
-// it sleeps until the next job.
-constexpr std::chrono::milliseconds look_interval{1};
-constexpr std::size_t quiet_looks_before_sleep = 16;
-
 /// The answer to a call beyond max_pending_calls: the application's busy
 /// error, so that a client waits and retries it as it would that one.
 McpError too_many_calls() {
@@ -51,19 +43,12 @@ McpError too_many_calls() {
 /// MCP request ids are strings or integers; null is not allowed.
 bool valid_id(const Json& id) { return id.is_string() || id.is_number_integer(); }
 
-/// The answer to a tool call that succeeded, as one compact line: the record
-/// as text, followed by the items the handler attached, then the record as
-/// structured content. The record is written once and its text used twice.
-std::string result_line(const Json& id, const Json& structured, const std::vector<Json>& attached) {
-  const std::string text = compact(structured);
-  std::string line = R"({"jsonrpc":"2.0","id":)" + compact(id) + R"(,"result":{"content":[{"type":"text","text":)";
-  line += compact(Json(text));
-  line += '}';
-  for (const Json& item : attached) (line += ',') += compact(item);
-  line += R"(],"structuredContent":)";
-  line += text;
-  line += R"(,"isError":false}})";
-  return line;
+/// The outcome of a tool call: the record as structured content and as text,
+/// followed by the items the handler attached.
+Json tool_result(Json structured, std::vector<Json> attached) {
+  Json content = Json::array({{{"type", "text"}, {"text", compact(structured)}}});
+  for (Json& item : attached) content.push_back(std::move(item));
+  return {{"content", std::move(content)}, {"structuredContent", std::move(structured)}, {"isError", false}};
 }
 
 /// A failure as a tool result: the message, then the remedy or the reason
@@ -143,10 +128,8 @@ struct VantrelMcpServer::Connection {
   explicit Connection(std::ostream& out) : out(out) {}
 
   /// Writes one message and its line feed in one piece.
-  void send(const Json& message) { send_line(compact(message)); }
-
-  /// Writes a message already made into its compact line.
-  void send_line(std::string text) {
+  void send(const Json& message) {
+    std::string text = compact(message);
     text += '\n';
     std::lock_guard lock(out_mutex);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -174,44 +157,8 @@ struct VantrelMcpServer::Connection {
   /// The last thing a job does, after any response has been written.
   void end_call() {
     std::lock_guard lock(calls_mutex);
-    // Only the end of the session waits for the count to reach 0.
-    if (--running == 0 && input_ended) calls_done.notify_all();
+    if (--running == 0) calls_done.notify_all();
   }
-
-  /// Before a thread starts reading.
-  void enter_reading() {
-    std::lock_guard lock(calls_mutex);
-    ++readers;
-  }
-
-  /// The last thing a thread that read does, having met the end of the
-  /// input or handed the reading over.
-  void leave_reading(bool at_end_of_input) {
-    if (at_end_of_input) {
-      std::lock_guard lock(watch_mutex);
-      reading_ended = true;
-      job_began.notify_all();
-    }
-    std::lock_guard lock(calls_mutex);
-    if (at_end_of_input) input_ended = true;
-    --readers;
-    calls_done.notify_all();
-  }
-
-  /// Before the reading thread runs a job itself: the job's mark, or none,
-  /// noting nothing, when no watch looks to take the reading over from it.
-  std::optional<std::uint64_t> begin_job_here() {
-    if (!watching.load()) return std::nullopt;
-    const std::uint64_t begun = job_state.fetch_add(1) + 1;
-    if (watch_asleep.load()) {
-      std::lock_guard lock(watch_mutex);
-      job_began.notify_one();
-    }
-    return begun;
-  }
-
-  /// After that job: false when the watch took the reading over meanwhile.
-  bool end_job_here(std::uint64_t begun) { return job_state.compare_exchange_strong(begun, begun + 1); }
 
   void cancel(const std::string& key) {
     std::lock_guard lock(calls_mutex);
@@ -220,33 +167,17 @@ struct VantrelMcpServer::Connection {
 
   std::ostream& out;
   std::mutex out_mutex;
-  // Touched by the thread reading at the time only. `initialised` once
-  // initialize is answered; `set_up` once the client's initialized
-  // notification follows, which completes the exchange.
+  // Touched by the reading thread only. `initialised` once initialize is
+  // answered; `set_up` once the client's initialized notification follows,
+  // which completes the exchange.
   bool initialised = false;
   bool set_up = false;
 
-  // Tool calls in flight, by request id, with the sources of their stops,
-  // and whether the input has ended.
+  // Tool calls in flight, by request id, with the sources of their stops.
   std::mutex calls_mutex;
   std::condition_variable calls_done;
   std::size_t running = 0;
-  bool input_ended = false;
-  std::size_t readers = 0;  // threads in read_lines, the job they run included
   std::map<std::string, std::stop_source> calls;
-
-  // The reading and its watch (watch_reading). `job_state` counts the
-  // beginnings and ends of the jobs the reading threads ran themselves, odd
-  // while one runs; the watch ends one early by taking the reading over, and
-  // the thread running it learns so when its own end finds the count moved.
-  std::atomic<std::uint64_t> job_state = 0;
-  std::atomic<bool> watching = false;      // a watch looks
-  std::atomic<bool> watch_asleep = false;  // and sleeps until the next job
-  std::mutex watch_mutex;
-  std::condition_variable job_began;  // for a watch asleep, or at the end of the input
-  std::condition_variable watch_ended;
-  std::size_t watches = 0;     // watch jobs handed to the pool and not ended, under watch_mutex
-  bool reading_ended = false;  // under watch_mutex
 };
 
 VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools,
@@ -277,107 +208,27 @@ std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::
   in.tie(nullptr);
   Connection connection(out);
   LineReader reader(in, max_message_bytes);
-  start_watch(connection, reader);
-  connection.enter_reading();
-  read_lines(connection, reader);
-  {
-    std::unique_lock lock(connection.calls_mutex);
-    connection.calls_done.wait(
-        lock, [&] { return connection.input_ended && connection.running == 0 && connection.readers == 0; });
-  }
-  {
-    std::unique_lock lock(connection.watch_mutex);
-    connection.watch_ended.wait(lock, [&] { return connection.watches == 0; });
-  }
-  // Once set up, the session ends normally however its input ends.
-  if (connection.set_up) return {};
-  if (reader.failed()) return std::unexpected(std::string("reading the input failed"));
-  return std::unexpected(std::string("the input closed before the session was initialised"));
-}
-
-void VantrelMcpServer::read_lines(Connection& connection, LineReader& reader) {
   while (auto line = reader.next()) {
-    Job job;
     try {
       if (line->too_long) {
         connection.send(error_message(nullptr, rpc_error(rpc_code::invalid_request,
                                                          "message too large: more than " +
                                                              std::to_string(max_message_bytes) + " bytes")));
       } else {
-        job = handle_line(connection, line->text);
+        handle_line(connection, line->text);
       }
     } catch (const std::exception& e) {
       connection.send(error_message(nullptr, rpc_error(rpc_code::internal_error, std::string("internal error: ") + e.what())));
     }
-    if (!job) continue;
-    if (const auto turn = connection.begin_job_here()) {
-      job();
-      if (!connection.end_job_here(*turn)) return connection.leave_reading(false);
-      continue;
-    }
-    start_watch(connection, reader);
-    try {
-      pool_.post(std::move(job));
-    } catch (const std::exception&) {
-      // Not handed over (no memory): it runs here, and the reading waits for it.
-      job();
-    }
   }
-  connection.leave_reading(true);
-}
-
-void VantrelMcpServer::start_watch(Connection& connection, LineReader& reader) {
   {
-    std::lock_guard lock(connection.watch_mutex);
-    if (connection.watches > 0 || connection.reading_ended) return;
-    ++connection.watches;
+    std::unique_lock lock(connection.calls_mutex);
+    connection.calls_done.wait(lock, [&] { return connection.running == 0; });
   }
-  bool posted = false;
-  try {
-    posted = pool_.post_if_free([this, &connection, &reader] { watch_reading(connection, reader); });
-  } catch (const std::exception&) {
-    // No memory for it: the jobs go to the pool until a watch can be started.
-  }
-  if (!posted) {
-    std::lock_guard lock(connection.watch_mutex);
-    --connection.watches;
-    connection.watch_ended.notify_all();
-  }
-}
-
-void VantrelMcpServer::watch_reading(Connection& connection, LineReader& reader) {
-  std::unique_lock lock(connection.watch_mutex);
-  connection.watching = true;
-  std::size_t quiet_looks = 0;
-  std::uint64_t seen = connection.job_state.load();
-  while (!connection.reading_ended) {
-    if (quiet_looks >= quiet_looks_before_sleep) {
-      connection.watch_asleep = true;
-      connection.job_began.wait(lock, [&] { return connection.reading_ended || connection.job_state.load() % 2 == 1; });
-      connection.watch_asleep = false;
-      quiet_looks = 0;
-      seen = connection.job_state.load();
-      continue;
-    }
-    connection.job_began.wait_for(lock, look_interval, [&] { return connection.reading_ended; });
-    if (connection.reading_ended) break;
-    std::uint64_t now = connection.job_state.load();
-    if (now == seen && now % 2 == 1 && connection.job_state.compare_exchange_strong(now, now + 1)) {
-      // The same job for a whole interval: the reading goes on here meanwhile.
-      connection.watching = false;
-      connection.enter_reading();
-      --connection.watches;
-      lock.unlock();
-      start_watch(connection, reader);
-      read_lines(connection, reader);
-      return;
-    }
-    quiet_looks = now == seen ? quiet_looks + 1 : 0;
-    seen = now;
-  }
-  connection.watching = false;
-  --connection.watches;
-  connection.watch_ended.notify_all();
+  // Once set up, the session ends normally however its input ends.
+  if (connection.set_up) return {};
+  if (reader.failed()) return std::unexpected(std::string("reading the input failed"));
+  return std::unexpected(std::string("the input closed before the session was initialised"));
 }
 
 Json VantrelMcpServer::get_info(const Json& params) const {
@@ -387,14 +238,14 @@ Json VantrelMcpServer::get_info(const Json& params) const {
           {"instructions", identity_.instructions}};
 }
 
-VantrelMcpServer::Job VantrelMcpServer::handle_line(Connection& connection, const std::string& line) {
-  if (line.find_first_not_of(" \t\r") == std::string::npos) return {};
+void VantrelMcpServer::handle_line(Connection& connection, const std::string& line) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
   if (nests_deeper_than(line, max_nesting_depth)) {
     // Reading it would recurse once per level, deep enough to overflow the stack.
     connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error,
                                                      "parse error: the message nests arrays and objects deeper than " +
                                                          std::to_string(max_nesting_depth) + " levels")));
-    return {};
+    return;
   }
   Json message;
   try {
@@ -403,11 +254,10 @@ VantrelMcpServer::Job VantrelMcpServer::handle_line(Connection& connection, cons
     // Besides syntax errors the parser refuses numbers beyond a double's
     // range (such as 1e400); either way the line cannot be read.
     connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
-    return {};
+    return;
   }
-  const auto invalid = [&](const Json& id, std::string reason) -> Job {
+  const auto invalid = [&](const Json& id, std::string reason) {
     connection.send(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + std::move(reason))));
-    return {};
   };
   if (message.is_array()) return invalid(nullptr, "batches are not supported");
   if (!message.is_object()) return invalid(nullptr, "a message must be a JSON object");
@@ -420,7 +270,7 @@ VantrelMcpServer::Job VantrelMcpServer::handle_line(Connection& connection, cons
   const auto method = message.find("method");
   if (method == message.end()) {
     // A response to a request of ours; this server sends none, so there is nothing to match.
-    if (message.contains("result") || message.contains("error")) return {};
+    if (message.contains("result") || message.contains("error")) return;
     return invalid(reply_id, "missing `method`");
   }
   if (!method->is_string()) return invalid(reply_id, "`method` must be a string");
@@ -430,44 +280,39 @@ VantrelMcpServer::Job VantrelMcpServer::handle_line(Connection& connection, cons
   Json params = params_at == message.end() || params_at->is_null() ? Json::object() : std::move(*params_at);
   if (!params.is_object()) {
     if (is_request) invalid(reply_id, "`params` must be an object");
-    return {};
+    return;
   }
 
   const auto& name = method->get_ref<const std::string&>();
   if (is_request) return handle_request(connection, *id, name, std::move(params));
   if (name == "notifications/initialized") {
     if (connection.initialised) connection.set_up = true;
-    return {};
+    return;
   }
   if (name == "notifications/cancelled") {
     const auto request = params.find("requestId");
     if (request != params.end() && valid_id(*request)) connection.cancel(request->dump());
   }
   // Every other notification needs no action.
-  return {};
 }
 
-VantrelMcpServer::Job VantrelMcpServer::handle_request(Connection& connection, const Json& id,
-                                                       const std::string& method, Json params) {
-  const auto answer = [&](const Json& message) -> Job {
-    connection.send(message);
-    return {};
-  };
+void VantrelMcpServer::handle_request(Connection& connection, const Json& id, const std::string& method,
+                               Json params) {
   const auto fail = [&](std::int32_t code, std::string message) {
-    return answer(error_message(id, rpc_error(code, std::move(message))));
+    connection.send(error_message(id, rpc_error(code, std::move(message))));
   };
-  if (method == "ping") return answer(result_message(id, Json::object()));
+  if (method == "ping") return connection.send(result_message(id, Json::object()));
   if (method == "initialize") {
     if (connection.initialised) return fail(rpc_code::invalid_request, "the session is already initialised");
     connection.initialised = true;
-    return answer(result_message(id, get_info(params)));
+    return connection.send(result_message(id, get_info(params)));
   }
   if (method != "tools/list" && method != "tools/call") {
     return fail(rpc_code::method_not_found, "method not found: " + method);
   }
   if (!connection.initialised) return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
-  if (method == "tools/list") return answer(result_message(id, tool_list_));
-  return call_tool(connection, id, std::move(params));
+  if (method == "tools/list") return connection.send(result_message(id, tool_list_));
+  call_tool(connection, id, std::move(params));
 }
 
 Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) const {
@@ -475,10 +320,9 @@ Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) co
   return error_message(id, error);
 }
 
-VantrelMcpServer::Job VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json params) {
-  const auto refuse = [&](std::string reason) -> Job {
+void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json params) {
+  const auto refuse = [&](std::string reason) {
     connection.send(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason))));
-    return {};
   };
   const auto name = params.find("name");
   if (name == params.end()) return refuse("failed to deserialize parameters: missing property `name`");
@@ -512,25 +356,31 @@ VantrelMcpServer::Job VantrelMcpServer::call_tool(Connection& connection, const 
   }
 
   const std::string key = id.dump();
-  if (!connection.begin_call(key, cancelled)) {
-    connection.send(failure_message(id, too_many_calls()));
-    return {};
-  }
-  return [this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
-          progress = std::move(progress)]() mutable {
-    std::string reply;
+  if (!connection.begin_call(key, cancelled)) return connection.send(failure_message(id, too_many_calls()));
+  auto job = [this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
+              progress = std::move(progress)]() mutable {
+    Json reply;
     try {
       ToolCall call(engine_, std::move(progress), cancelled.get_token());
       auto result = tool->call(arguments, call);
-      reply = result ? result_line(id, *result, call.take_content()) : compact(failure_message(id, result.error()));
+      reply = result ? result_message(id, tool_result(std::move(*result), call.take_content()))
+                     : failure_message(id, result.error());
     } catch (const std::exception& e) {
       const Error failed = Error::TaskFailed{std::string("the job ended by an exception: ") + e.what()};
-      reply = compact(failure_message(id, to_mcp_error(failed, false)));
+      reply = failure_message(id, to_mcp_error(failed, false));
     }
     // A cancelled request gets no response; its job has still run to its end.
-    if (connection.forget_call(key, cancelled)) connection.send_line(std::move(reply));
+    if (connection.forget_call(key, cancelled)) connection.send(reply);
     connection.end_call();
   };
+  try {
+    pool_.post(std::move(job));
+  } catch (...) {
+    // Never handed over, so no job will end the call.
+    connection.forget_call(key, cancelled);
+    connection.end_call();
+    throw;
+  }
 }
 
 }  // namespace vantrel

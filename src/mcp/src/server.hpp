@@ -1,16 +1,11 @@
 // The MCP server on a pair of streams: newline-delimited JSON-RPC 2.0,
 // initialisation, ping, tool listing and calling, cancellation and progress.
-// Requests are read by one thread at a time. A tool call runs as a job on the
-// thread that read it, so that it reaches the engine and its answer reaches
-// the client without another thread to wake on the way; a watch on a thread
-// of the worker pool takes the reading over from a job that runs longer than
-// a moment, so ping and tools/list answer while a job waits for the engine.
-// When no watch looks (every thread of the pool busy), jobs go to the pool.
+// Requests are read on the calling thread; tool calls run as jobs on the
+// worker pool, so ping and tools/list answer while a job waits for the engine.
 #pragma once
 
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -99,25 +94,9 @@ class VantrelMcpServer {
   /// alone, the server's name and version, and its instructions.
   Json get_info(const Json& params) const;
 
-  /// A tool call's job, handed back to the reading loop to run; empty when
-  /// the message needed nothing more than its answer.
-  using Job = std::function<void()>;
-
-  /// Reads and handles lines until the input ends, or until the watch took
-  /// the reading over while this thread ran a job. A tool call's job runs
-  /// here while a watch looks; without one it goes to the pool. Entered with
-  /// the thread counted as reading; uncounting it is the last thing it does.
-  void read_lines(Connection& connection, LineReader& reader);
-  /// Hands a watch to the pool unless one is there or the input ended.
-  void start_watch(Connection& connection, LineReader& reader);
-  /// Looks every so often whether the reading thread still runs the job it
-  /// ran at the last look, and if so reads on in its place, after handing a
-  /// new watch to the pool. Ends with the input.
-  void watch_reading(Connection& connection, LineReader& reader);
-
-  Job handle_line(Connection& connection, const std::string& line);
-  Job handle_request(Connection& connection, const Json& id, const std::string& method, Json params);
-  Job call_tool(Connection& connection, const Json& id, Json params);
+  void handle_line(Connection& connection, const std::string& line);
+  void handle_request(Connection& connection, const Json& id, const std::string& method, Json params);
+  void call_tool(Connection& connection, const Json& id, Json params);
 
   ServerIdentity identity_;
   std::vector<ToolEntry> tools_;

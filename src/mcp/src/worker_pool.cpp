@@ -1,10 +1,18 @@
 // The worker pool: a queue of jobs and the threads that take them.
 #include "worker_pool.hpp"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
 namespace vantrel {
+namespace {
+
+// How long a thread out of jobs looks for the next one before it sleeps:
+// longer than a client takes to answer a response with its next call.
+constexpr std::chrono::microseconds look_for_work{250};
+
+}  // namespace
 
 std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::start(std::size_t max_threads) {
   std::unique_ptr<WorkerPool> pool(new WorkerPool(max_threads < 1 ? 1 : max_threads));
@@ -26,9 +34,10 @@ WorkerPool::~WorkerPool() {
   for (auto& thread : threads_) thread.join();
 }
 
-void WorkerPool::post(std::function<void()>&& job) {
+void WorkerPool::post(std::function<void()> job) {
   std::lock_guard lock(mutex_);
   queue_.push_back(std::move(job));
+  queued_.store(queue_.size(), std::memory_order_release);
   if (idle_ < queue_.size() && threads_.size() < max_threads_) {
     try {
       threads_.emplace_back([this] { run(); });
@@ -39,30 +48,24 @@ void WorkerPool::post(std::function<void()>&& job) {
   wake_.notify_one();
 }
 
-bool WorkerPool::post_if_free(std::function<void()>&& job) {
-  std::lock_guard lock(mutex_);
-  if (idle_ <= queue_.size()) {
-    if (threads_.size() >= max_threads_) return false;
-    try {
-      threads_.emplace_back([this] { run(); });
-    } catch (const std::system_error&) {
-      return false;
-    }
-  }
-  queue_.push_back(std::move(job));
-  wake_.notify_one();
-  return true;
-}
-
 void WorkerPool::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
+    if (queue_.empty() && !stopping_) {
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + look_for_work;
+      while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      lock.lock();
+    }
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     --idle_;
     if (queue_.empty()) return;  // stopping, and nothing left to run
     auto job = std::move(queue_.front());
     queue_.pop_front();
+    queued_.store(queue_.size(), std::memory_order_release);
     lock.unlock();
     job();
     lock.lock();

@@ -1,8 +1,12 @@
 // Threads for blocking jobs, so that waiting for the application never
-// stalls the reading of requests. The pool grows while every thread is busy,
-// since a job may wait a long time for the engine lock.
+// stalls the thread reading requests. The pool grows while every thread is
+// busy, since a job may wait a long time for the engine lock. A thread that
+// runs out of jobs looks for the next one a little while before it sleeps:
+// waking a sleeping thread takes the scheduler tens of microseconds, which a
+// client sending its calls one after another would meet on every call.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -29,13 +33,7 @@ class WorkerPool {
 
   /// Hands a job over. It runs on an idle thread, or on a new one while
   /// there are fewer than the maximum, or else waits for a thread to free up.
-  /// When it throws (no memory), `job` is left as it was.
-  void post(std::function<void()>&& job);
-
-  /// Hands a job over only when a thread can start it at once: an idle one,
-  /// or a new one while there are fewer than the maximum. False, leaving
-  /// `job` as it was, otherwise.
-  bool post_if_free(std::function<void()>&& job);
+  void post(std::function<void()> job);
 
  private:
   explicit WorkerPool(std::size_t max_threads) : max_threads_(max_threads) {}
@@ -44,6 +42,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  std::atomic<std::size_t> queued_ = 0;  // queue_.size(), for an idle thread to watch without the lock
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;
   std::size_t max_threads_;
