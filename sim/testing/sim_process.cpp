@@ -142,9 +142,15 @@ std::expected<void, std::string> SimProcess::wait_until_serving(int output) {
 
 int SimProcess::stop() {
   if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
+    // Sent again every half second until it has ended: under ThreadSanitizer
+    // a signal that comes just as the sim's main thread enters poll() is held
+    // back until poll() returns, which nothing else would make it do.
     int wait_status = 0;
-    while (::waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+    for (int look = 0;; ++look) {
+      if (look % 50 == 0) ::kill(pid_, SIGTERM);
+      const pid_t ended = ::waitpid(pid_, &wait_status, WNOHANG);
+      if (ended == pid_ || (ended < 0 && errno != EINTR)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     exit_status_ = status_of(wait_status);
     pid_ = -1;

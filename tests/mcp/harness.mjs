@@ -152,10 +152,14 @@ export async function startSim(args = [], place = undefined) {
       if (code !== 0) throw new Error(`vantrel raw ${command}: ${stderr}`);
     },
     async stop() {
-      if (child.exitCode === null) {
+      if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
+        // Sent again until it has ended: under ThreadSanitizer a signal that
+        // comes just as the sim enters poll() is held back until poll() returns.
+        const again = setInterval(() => child.kill('SIGTERM'), 500);
         child.kill('SIGTERM');
         await exited;
+        clearInterval(again);
       }
       rmSync(directory, { recursive: true, force: true });
     },
