@@ -22,17 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "client_command.hpp"
 #include "processes.hpp"
 #include "sim_process.hpp"
-
-extern "C" {
-std::int32_t viSelectAppType(std::int32_t type);
-std::int32_t viOpenRM();
-std::int32_t viCloseRM();
-std::int32_t viWrite(const char* command);
-std::int32_t viRead(char* buffer, std::int32_t size);
-std::int32_t viGetCommandResult();
-}
 
 namespace {
 
@@ -122,24 +114,6 @@ void in_flight(benchmark::State& state, const std::string& method, const std::st
   state.counters["rss_after_KiB"] = mcp.resident_kib();
 }
 
-/// One command through the client library, polled as the session polls: 64
-/// yields, then sleeps from 250 us growing to 10 ms. False when it failed.
-bool application_command(const char* text) {
-  if (viWrite(text) == 0) return false;
-  std::int32_t result;
-  auto delay = std::chrono::microseconds(250);
-  for (int polls = 0; (result = viGetCommandResult()) == 3; ++polls) {
-    if (polls < 64) {
-      std::this_thread::yield();
-    } else {
-      std::this_thread::sleep_for(delay);
-      delay = std::min(delay * 2, std::chrono::microseconds(10'000));
-    }
-  }
-  char reply[4096];
-  return result == 1 && viRead(reply, sizeof reply) > 0;
-}
-
 /// The server's own time per tools/call of list_devices: rounds of
 /// `state.range(0)` calls each to a do-nothing server answering with the same
 /// bytes as vantrel-mcp does, to the application through the client library
@@ -180,7 +154,7 @@ void own_time(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < 20; ++round) {
       if (!timed(nothing_us, answered(*nothing, call, tool)) ||
-          !timed(application_us, [] { return application_command("*IDN?"); }) ||
+          !timed(application_us, [] { return bench::client_command("*IDN?").has_value(); }) ||
           !timed(tools_call_us, answered(mcp, call, tool)) || !timed(ping_us, answered(mcp, ping, none))) {
         viCloseRM();
         return state.SkipWithError("a round trip failed");

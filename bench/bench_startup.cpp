@@ -19,17 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "client_command.hpp"
 #include "processes.hpp"
 #include "sim_process.hpp"
-
-extern "C" {
-std::int32_t viSelectAppType(std::int32_t type);
-std::int32_t viOpenRM();
-std::int32_t viCloseRM();
-std::int32_t viWrite(const char* command);
-std::int32_t viRead(char* buffer, std::int32_t size);
-std::int32_t viGetCommandResult();
-}
 
 namespace {
 
@@ -37,24 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 double micros_since(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-// One command through the client library, polled as the programs' session
-// polls: 64 yields, then sleeps from 250 us growing to 10 ms.
-bool command(const char* text) {
-  if (viWrite(text) == 0) return false;
-  std::int32_t result;
-  auto delay = std::chrono::microseconds(250);
-  for (int polls = 0; (result = viGetCommandResult()) == 3; ++polls) {
-    if (polls < 64) {
-      sched_yield();
-    } else {
-      std::this_thread::sleep_for(delay);
-      delay = std::min(delay * 2, std::chrono::microseconds(10'000));
-    }
-  }
-  char buffer[4096];
-  return result != 1 || viRead(buffer, sizeof buffer) > 0;
 }
 
 // The do-nothing server: every line read is answered with an empty result.
@@ -138,7 +112,7 @@ int main(int argc, char** argv) {
     };
     const auto call_app = [&] {
       const auto start = Clock::now();
-      const bool done = command("*IDN?");
+      const bool done = bench::client_command("*IDN?").has_value();
       app_calls.push_back(micros_since(start));
       return done;
     };
