@@ -43,12 +43,22 @@ McpError too_many_calls() {
 /// MCP request ids are strings or integers; null is not allowed.
 bool valid_id(const Json& id) { return id.is_string() || id.is_number_integer(); }
 
-/// The outcome of a tool call: the record as structured content and as text,
-/// followed by the items the handler attached.
-Json tool_result(Json structured, std::vector<Json> attached) {
-  Json content = Json::array({{{"type", "text"}, {"text", compact(structured)}}});
-  for (Json& item : attached) content.push_back(std::move(item));
-  return {{"content", std::move(content)}, {"structuredContent", std::move(structured)}, {"isError", false}};
+/// The answer to a tool call that succeeded, as one compact line: the record
+/// as text, followed by the items the handler attached, then the record as
+/// structured content. The record is written out once and its text used
+/// twice, rather than built into a message and written out again.
+std::string result_line(const Json& id, const Json& structured, const std::vector<Json>& attached) {
+  const std::string text = compact(structured);
+  std::string line = R"({"jsonrpc":"2.0","id":)";
+  line += compact(id);
+  line += R"(,"result":{"content":[{"type":"text","text":)";
+  line += compact(Json(text));
+  line += '}';
+  for (const Json& item : attached) (line += ',') += compact(item);
+  line += R"(],"structuredContent":)";
+  line += text;
+  line += R"(,"isError":false}})";
+  return line;
 }
 
 /// A failure as a tool result: the message, then the remedy or the reason
@@ -128,8 +138,10 @@ struct VantrelMcpServer::Connection {
   explicit Connection(std::ostream& out) : out(out) {}
 
   /// Writes one message and its line feed in one piece.
-  void send(const Json& message) {
-    std::string text = compact(message);
+  void send(const Json& message) { send_line(compact(message)); }
+
+  /// Writes a message already made into its compact line.
+  void send_line(std::string text) {
     text += '\n';
     std::lock_guard lock(out_mutex);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -359,18 +371,17 @@ void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
   if (!connection.begin_call(key, cancelled)) return connection.send(failure_message(id, too_many_calls()));
   auto job = [this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
               progress = std::move(progress)]() mutable {
-    Json reply;
+    std::string reply;
     try {
       ToolCall call(engine_, std::move(progress), cancelled.get_token());
       auto result = tool->call(arguments, call);
-      reply = result ? result_message(id, tool_result(std::move(*result), call.take_content()))
-                     : failure_message(id, result.error());
+      reply = result ? result_line(id, *result, call.take_content()) : compact(failure_message(id, result.error()));
     } catch (const std::exception& e) {
       const Error failed = Error::TaskFailed{std::string("the job ended by an exception: ") + e.what()};
-      reply = failure_message(id, to_mcp_error(failed, false));
+      reply = compact(failure_message(id, to_mcp_error(failed, false)));
     }
     // A cancelled request gets no response; its job has still run to its end.
-    if (connection.forget_call(key, cancelled)) connection.send(reply);
+    if (connection.forget_call(key, cancelled)) connection.send_line(std::move(reply));
     connection.end_call();
   };
   try {

@@ -35,7 +35,7 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::post(std::function<void()> job) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   queue_.push_back(std::move(job));
   queued_.store(queue_.size(), std::memory_order_release);
   if (idle_ < queue_.size() && threads_.size() < max_threads_) {
@@ -45,7 +45,11 @@ void WorkerPool::post(std::function<void()> job) {
       // The job waits for a thread that is already running.
     }
   }
-  wake_.notify_one();
+  // A thread looking for work takes the job without being woken; waking a
+  // sleeping one is a system call, and the spinning one would still win.
+  const bool wake = queue_.size() > looking_;
+  lock.unlock();
+  if (wake) wake_.notify_one();
 }
 
 void WorkerPool::run() {
@@ -53,12 +57,16 @@ void WorkerPool::run() {
   for (;;) {
     ++idle_;
     if (queue_.empty() && !stopping_) {
+      ++looking_;
       lock.unlock();
       const auto until = std::chrono::steady_clock::now() + look_for_work;
       while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
       }
-      lock.lock();
+      // The poster holds the lock for a moment yet: a blocking lock would
+      // sleep and need waking.
+      while (!lock.try_lock()) std::this_thread::yield();
+      --looking_;
     }
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     --idle_;
@@ -68,6 +76,8 @@ void WorkerPool::run() {
     queued_.store(queue_.size(), std::memory_order_release);
     lock.unlock();
     job();
+    // What the job holds goes before the lock is taken, not while a poster waits for it.
+    job = nullptr;
     lock.lock();
   }
 }

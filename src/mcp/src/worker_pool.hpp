@@ -44,7 +44,8 @@ class WorkerPool {
   std::deque<std::function<void()>> queue_;
   std::atomic<std::size_t> queued_ = 0;  // queue_.size(), for an idle thread to watch without the lock
   std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
+  std::size_t idle_ = 0;     // threads waiting for a job, looking or asleep
+  std::size_t looking_ = 0;  // those of them looking, not asleep
   std::size_t max_threads_;
   bool stopping_ = false;
 };
