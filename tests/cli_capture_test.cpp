@@ -14,7 +14,6 @@
 namespace vantrel::testing {
 namespace {
 
-const std::string i2c_capture = SIM_CAPTURES_DIR "/i2c.zcap";
 
 std::optional<SimCli> start_sim(const std::vector<std::string>& arguments) {
   auto cli = SimCli::start(arguments);
@@ -59,7 +58,6 @@ TEST(CliCapture, HelpTexts) {
 // A trigger that never comes within a test, and an analysis that takes no time.
 const std::vector<std::string> waits_for_trigger = {"--trigger-ms", "600000", "--analysis-ms", "0"};
 
-const Expected quiet{0, "", ""};
 
 std::string capture_status(const char* state, bool ready, bool triggered, const char* progress) {
   return std::string("state\t") + state + "\nready\t" + (ready ? "true" : "false") + "\ntriggered\t" +

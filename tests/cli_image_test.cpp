@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string i2c_capture = SIM_CAPTURES_DIR "/i2c.zcap";
 constexpr std::string_view edge_rule =
     "Edge searches use the channel-list name <label>(<channel>); a member of a bus is <bus label>(<channel>), "
     "e.g. BUS_QSPI(0).";

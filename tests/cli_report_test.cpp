@@ -19,8 +19,6 @@
 namespace vantrel::testing {
 namespace {
 
-const std::string i2c_capture = SIM_CAPTURES_DIR "/i2c.zcap";
-const std::string exerciser_capture = SIM_CAPTURES_DIR "/exerciser.zcap";
 
 // Lines, each ended by a line feed.
 std::string lines(const std::vector<std::string>& texts) {
@@ -88,7 +86,6 @@ class CliReport : public ::testing::Test {
   std::optional<SimCli> cli_;
 };
 
-const Expected quiet{0, "", ""};
 const std::string la_report = " from the logic analyzer report, 1 annotation rows\n";
 
 // Check pages of the logic analyzer report and their summary lines.

@@ -18,7 +18,6 @@
 namespace vantrel::testing {
 namespace {
 
-const std::string exerciser_capture = SIM_CAPTURES_DIR "/exerciser.zcap";
 
 // What a directory holds, one path a line, for the failure messages.
 std::string listing(const std::filesystem::path& dir) {

@@ -57,6 +57,13 @@ struct Expected {
 /// One run of vantrel and what it must give.
 using Step = std::pair<std::vector<std::string>, Expected>;
 
+/// A run that succeeds and prints nothing.
+inline const Expected quiet{0, "", ""};
+
+/// Saved captures of the simulated application.
+inline const std::string i2c_capture = SIM_CAPTURES_DIR "/i2c.zcap";
+inline const std::string exerciser_capture = SIM_CAPTURES_DIR "/exerciser.zcap";
+
 /// Runs vantrel with `args`, its environment changed by `env`, in `folder` when given.
 ProcessResult run_vantrel(std::vector<std::string> args, const Env& env = {},
                           const std::optional<std::filesystem::path>& folder = std::nullopt);
