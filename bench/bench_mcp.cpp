@@ -2,12 +2,9 @@
 // client sees them: ping (the protocol alone) and list_devices (one command to
 // the simulated application), 10 000 calls each back to back, and 10 000 with
 // 100 in flight; the median, the 99th percentile and the server's resident
-// memory idle and after. Then the server's own time per tools/call: its
-// round trip less the application's (*IDN? through the client library, polled
-// as the session polls) and less a do-nothing server's (a program that writes
-// a canned reply for every line), the three alternated in rounds. Then a
-// flood of 200 000 calls sent behind one slow command: the server's peak
-// memory while they wait.
+// memory idle and after. Then a flood of 200 000 calls sent behind one slow
+// command: the server's peak memory while they wait. (The server's own time
+// per call, against its floors, is bench_startup's.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "client_command.hpp"
 #include "processes.hpp"
 #include "sim_process.hpp"
 
@@ -114,64 +110,6 @@ void in_flight(benchmark::State& state, const std::string& method, const std::st
   state.counters["rss_after_KiB"] = mcp.resident_kib();
 }
 
-/// The server's own time per tools/call of list_devices: rounds of
-/// `state.range(0)` calls each to a do-nothing server answering with the same
-/// bytes as vantrel-mcp does, to the application through the client library
-/// from this process, to vantrel-mcp, and (for comparison) vantrel-mcp's ping.
-/// own_us is the median tools/call less the other two medians; ping is no
-/// floor for it, since answering a ping is itself the server's work of
-/// reading, parsing, dispatching and writing.
-void own_time(benchmark::State& state) {
-  auto server = started();
-  if (!server) return state.SkipWithError(server.error().c_str());
-  auto& mcp = server->second;
-  std::uint64_t id = 0;
-  mcp.send(request(++id, "tools/call", list_devices));
-  const auto canned = mcp.receive();
-  if (!canned || canned->find(R"("result")") == std::string::npos) return state.SkipWithError("no list_devices result");
-  auto nothing = McpProcess::start({DO_NOTHING_SERVER_PATH, *canned});
-  if (!nothing) return state.SkipWithError(nothing.error().c_str());
-  if (viSelectAppType(0) == 0 || viOpenRM() == 0) return state.SkipWithError("cannot connect to the application");
-
-  const auto calls = static_cast<int>(state.range(0));
-  std::vector<double> nothing_us, application_us, tools_call_us, ping_us;
-  const auto timed = [&](std::vector<double>& micros, auto&& call) {
-    for (int i = 0; i < calls; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      if (!call()) return false;
-      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    return true;
-  };
-  const auto answered = [&](McpProcess& process, const std::string& method, const std::string& params) {
-    return [&process, &method, &params, &id] {
-      process.send(request(++id, method, params));
-      const auto reply = process.receive();
-      return reply && reply->find(R"("result")") != std::string::npos;
-    };
-  };
-  const std::string call = "tools/call", ping = "ping", tool = list_devices, none = "{}";
-  for (auto _ : state) {
-    for (int round = 0; round < 20; ++round) {
-      if (!timed(nothing_us, answered(*nothing, call, tool)) ||
-          !timed(application_us, [] { return bench::client_command("*IDN?").has_value(); }) ||
-          !timed(tools_call_us, answered(mcp, call, tool)) || !timed(ping_us, answered(mcp, ping, none))) {
-        viCloseRM();
-        return state.SkipWithError("a round trip failed");
-      }
-    }
-  }
-  viCloseRM();
-  const double floor = bench::median(nothing_us), application = bench::median(application_us),
-               tools_call = bench::median(tools_call_us), pinged = bench::median(ping_us);
-  state.counters["do_nothing_us"] = floor;
-  state.counters["application_us"] = application;
-  state.counters["tools_call_us"] = tools_call;
-  state.counters["ping_us"] = pinged;
-  state.counters["own_us"] = tools_call - application - floor;
-  state.counters["own_less_ping_us"] = tools_call - application - pinged;
-}
-
 /// `state.range(0)` calls sent at once, the first of them meeting a command
 /// that takes 5 s longer: the server's peak memory meanwhile, and how many
 /// were answered busy rather than queued.
@@ -211,7 +149,6 @@ BENCHMARK_CAPTURE(in_flight, list_devices, "tools/call", list_devices)
     ->Arg(100)
     ->Iterations(10'000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(own_time)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(flood, list_devices, "tools/call", list_devices)
     ->Arg(200'000)
     ->Iterations(1)

@@ -3,11 +3,9 @@
 // same dlopen, connect and command, each run as a fresh process; and
 // vantrel-mcp's own time per tools/call: its round trip (list_devices, one
 // "*IDN?") less the application's round trip through the client library and
-// less the round trip of a server that answers without doing anything,
-// through the same pipes. Rounds alternate; the medians and ratios are printed.
+// less the round trip of a server that answers without doing anything
+// (bench_do_nothing_server), through the same pipes. Rounds alternate; the medians and ratios are printed.
 //   bench_startup [rounds] [--programs DIR]   (DIR: where vantrel and vantrel-mcp are; default this build's)
-#include <sched.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client_command.hpp"
@@ -31,26 +29,9 @@ double micros_since(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-// The do-nothing server: every line read is answered with an empty result.
-int serve_nothing() {
-  std::string pending;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(0, chunk, sizeof chunk);
-    if (n <= 0) return 0;
-    pending.append(chunk, static_cast<std::size_t>(n));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      pending.erase(0, end + 1);
-      const char reply[] = "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n";
-      if (::write(1, reply, sizeof reply - 1) <= 0) return 1;
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--serve-nothing") == 0) return serve_nothing();
   int rounds = 21;
   std::filesystem::path programs = std::filesystem::path(VANTREL_MCP_PATH).parent_path();
   for (int i = 1; i < argc; ++i) {
@@ -88,16 +69,25 @@ int main(int argc, char** argv) {
   const double floor_ms = bench::median(floor_runs), raw_ms = bench::median(raw_runs);
   std::printf("raw *IDN?            %7.3f ms   floor %7.3f ms   %5.3fx the floor\n", raw_ms, floor_ms, raw_ms / floor_ms);
 
-  // vantrel-mcp's own time per tools/call.
-  auto mcp = bench::McpProcess::start({(programs / "vantrel-mcp").string()});
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  auto nothing = bench::McpProcess::start({self, "--serve-nothing"});
-  if (!mcp || !nothing || !mcp->initialise() || viSelectAppType(0) == 0 || viOpenRM() == 0) {
-    std::fprintf(stderr, "cannot start the servers or connect\n");
-    return 1;
-  }
+  // vantrel-mcp's own time per tools/call, against a do-nothing server that
+  // answers every line with the bytes vantrel-mcp answers this call with.
   const std::string list_devices = R"({"name":"list_devices","arguments":{}})";
   std::uint64_t id = 0;
+  auto mcp = bench::McpProcess::start({(programs / "vantrel-mcp").string()});
+  std::optional<std::string> answer;
+  if (mcp && mcp->initialise()) {
+    mcp->send(bench::request(++id, "tools/call", list_devices));
+    answer = mcp->receive();
+  }
+  if (!answer || answer->find(R"("result")") == std::string::npos) {
+    std::fprintf(stderr, "vantrel-mcp does not answer list_devices\n");
+    return 1;
+  }
+  auto nothing = bench::McpProcess::start({DO_NOTHING_SERVER_PATH, *answer});
+  if (!nothing || viSelectAppType(0) == 0 || viOpenRM() == 0) {
+    std::fprintf(stderr, "cannot start the do-nothing server or connect\n");
+    return 1;
+  }
   std::vector<double> mcp_medians, app_medians, nothing_medians;
   for (int round = -1; round < rounds; ++round) {
     std::vector<double> mcp_calls, app_calls, nothing_calls;
