@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <utility>
 
@@ -102,11 +103,12 @@ std::string parse_reason(const Json::exception& e) {
 
 }  // namespace
 
-std::optional<LineReader::Line> LineReader::next() {
+bool LineReader::next(Line& line) {
   // Straight from the stream's buffer: get() would build a sentry for each byte.
   std::streambuf& buffer = *in_.rdbuf();
   using Traits = std::istream::traits_type;
-  Line line;
+  line.text.clear();
+  line.too_long = false;
   bool seen = false;
   for (;;) {
     int c;
@@ -115,14 +117,11 @@ std::optional<LineReader::Line> LineReader::next() {
     } catch (...) {
       failed_ = true;
       in_.setstate(std::ios::badbit);
-      return std::nullopt;
+      return false;
     }
-    if (Traits::eq_int_type(c, Traits::eof())) {
-      if (!seen) return std::nullopt;
-      return line;
-    }
+    if (Traits::eq_int_type(c, Traits::eof())) return seen;
     seen = true;
-    if (c == '\n') return line;
+    if (c == '\n') return true;
     if (line.too_long) continue;
     if (line.text.size() >= max_bytes_) {
       line.too_long = true;
@@ -220,14 +219,15 @@ std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::
   in.tie(nullptr);
   Connection connection(out);
   LineReader reader(in, max_message_bytes);
-  while (auto line = reader.next()) {
+  LineReader::Line line;
+  while (reader.next(line)) {
     try {
-      if (line->too_long) {
+      if (line.too_long) {
         connection.send(error_message(nullptr, rpc_error(rpc_code::invalid_request,
                                                          "message too large: more than " +
                                                              std::to_string(max_message_bytes) + " bytes")));
       } else {
-        handle_line(connection, line->text);
+        handle_line(connection, line.text);
       }
     } catch (const std::exception& e) {
       connection.send(error_message(nullptr, rpc_error(rpc_code::internal_error, std::string("internal error: ") + e.what())));

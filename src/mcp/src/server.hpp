@@ -8,7 +8,6 @@
 #include <expected>
 #include <istream>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -45,9 +44,10 @@ class LineReader {
     bool too_long = false;  // the line held more than max_bytes and was skipped
   };
 
-  /// The next line; absent at the end of the input (a last line without a
-  /// line feed still counts) or when reading failed.
-  std::optional<Line> next();
+  /// Reads the next line into `line`, whose text keeps its room from one line
+  /// to the next; false at the end of the input (a last line without a line
+  /// feed still counts) or when reading failed.
+  bool next(Line& line);
 
   /// Whether the input ended by a read failure rather than its end.
   bool failed() const { return failed_; }
