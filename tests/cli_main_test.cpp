@@ -25,6 +25,10 @@ TEST(CliCommandLine, UsageErrorsExitTwoBeforeAnythingIsLoaded) {
       {{"idn", "--frobnicate"}, "--frobnicate"},
       // An empty path would load the program itself.
       {{"--library", "", "idn"}, "--library: the path is empty"},
+      // An empty value attached is the value, not a reason to take the next argument.
+      {{"--library=", "idn"}, "--library: the path is empty"},
+      {{"idn", "--library="}, "--library: the path is empty"},
+      {{"--timeout=", "idn"}, "--timeout: expected a whole number of seconds, 0 or more; got nothing"},
   };
   for (const auto& c : cases) {
     // A library path that would fail to load shows that nothing was loaded.

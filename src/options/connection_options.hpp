@@ -31,7 +31,7 @@ inline CLI::Validator whole_number(const std::string& what) {
         std::uint64_t number = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
         bool whole = !value.empty() && value.front() != '-' && ec == std::errc() && end == value.data() + value.size();
-        return whole ? "" : "expected " + what + ", 0 or more; got " + value;
+        return whole ? "" : "expected " + what + ", 0 or more; got " + (value.empty() ? "nothing" : value);
       },
       "");
 }

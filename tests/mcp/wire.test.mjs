@@ -68,11 +68,14 @@ test('the command line: version, usage errors, and a zero timeout accepted', asy
     stdout: '',
     stderr: '--app-type: oak not in {alder,cedar,elm,fir,larch,aspen,birch}\nRun with --help for more information.\n',
   });
-  assert.deepEqual(await run(['--library', '']), {
-    code: 2,
-    stdout: '',
-    stderr: '--library: the path is empty\nRun with --help for more information.\n',
-  });
+  // An empty value attached is the value, not a reason to take the next argument.
+  for (const args of [['--library', ''], ['--library=', '--timeout', '5']]) {
+    assert.deepEqual(await run(args), {
+      code: 2,
+      stdout: '',
+      stderr: '--library: the path is empty\nRun with --help for more information.\n',
+    });
+  }
   for (const timeout of ['-1', '1.5', '99999999999999999999999']) {
     const refused = await run(['--timeout', timeout]);
     assert.equal(refused.code, 2, timeout);

@@ -21,6 +21,7 @@
 #include "error.hpp"
 #include "ffi.hpp"
 #include "output.hpp"
+#include "parser_arguments.hpp"
 #include "platform_start.hpp"
 #include "platform_text.hpp"
 #include "session.hpp"
@@ -168,7 +169,8 @@ int run(int argc, char** argv) {
     declare(app, invocation, std::span(named, 1));
     bool parsed = true;
     try {
-      app.parse(argc, argv);
+      auto args = parser_arguments(app, argc, argv);
+      app.parse(args);
     } catch (const CLI::ParseError&) {
       parsed = false;
     }
@@ -180,7 +182,8 @@ int run(int argc, char** argv) {
   // The documents are of every subcommand, so only the whole declaration has them.
   add_docs_option(app, version_line("vantrel"), manual_sections);
   try {
-    app.parse(argc, argv);
+    auto args = parser_arguments(app, argc, argv);
+    app.parse(args);
   } catch (const CLI::ParseError& e) {
     // Help and version end the program successfully; every usage error
     // exits with the conventional status 2.

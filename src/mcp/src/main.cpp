@@ -22,6 +22,7 @@
 #include "docs_option.hpp"
 #include "engine.hpp"
 #include "image_tool.hpp"
+#include "parser_arguments.hpp"
 #include "platform_start.hpp"
 #include "platform_text.hpp"
 #include "report_tools.hpp"
@@ -90,7 +91,8 @@ int run(int argc, char** argv) {
       ->check(CLI::IsMember({"result", "jsonrpc"}))
       ->default_str("jsonrpc");
   try {
-    app.parse(argc, argv);
+    auto args = parser_arguments(app, argc, argv);
+    app.parse(args);
   } catch (const CLI::ParseError& e) {
     // Help and version end the program successfully; every usage error
     // exits with the conventional status 2.
