@@ -4,7 +4,8 @@
 // vantrel-mcp's own time per tools/call: its round trip (list_devices, one
 // "*IDN?") less the application's round trip through the client library and
 // less the round trip of a server that answers without doing anything
-// (bench_do_nothing_server), through the same pipes. Rounds alternate; the medians and ratios are printed.
+// (bench_do_nothing_server), through the same pipes. Rounds alternate; the
+// medians and ratios are printed.
 //   bench_startup [rounds] [--programs DIR]   (DIR: where vantrel and vantrel-mcp are; default this build's)
 
 #include <chrono>

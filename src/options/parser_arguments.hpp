@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -38,8 +39,8 @@ inline std::vector<std::string> parser_arguments(CLI::App& app, int argc, char**
     if (arg == "--") options_ended = true;
     const bool empty_attached = !options_ended && arg.size() > 3 && arg.starts_with("--") &&
                                 arg.find('=') == arg.size() - 1;
-    if (empty_attached && takes_value(app, std::string(arg.substr(0, arg.size() - 1)))) {
-      args.emplace_back(arg.substr(0, arg.size() - 1));
+    if (std::string name(arg.substr(0, arg.size() - 1)); empty_attached && takes_value(app, name)) {
+      args.push_back(std::move(name));
       args.emplace_back();
     } else {
       args.emplace_back(arg);
@@ -47,6 +48,13 @@ inline std::vector<std::string> parser_arguments(CLI::App& app, int argc, char**
   }
   std::reverse(args.begin(), args.end());
   return args;
+}
+
+/// Parses the command line into `app` as CLI::App::parse does, an empty value
+/// attached to an option being that empty value (parser_arguments).
+inline void parse_command_line(CLI::App& app, int argc, char** argv) {
+  auto args = parser_arguments(app, argc, argv);
+  app.parse(args);
 }
 
 }  // namespace vantrel

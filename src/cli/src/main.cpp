@@ -169,8 +169,7 @@ int run(int argc, char** argv) {
     declare(app, invocation, std::span(named, 1));
     bool parsed = true;
     try {
-      auto args = parser_arguments(app, argc, argv);
-      app.parse(args);
+      parse_command_line(app, argc, argv);
     } catch (const CLI::ParseError&) {
       parsed = false;
     }
@@ -182,8 +181,7 @@ int run(int argc, char** argv) {
   // The documents are of every subcommand, so only the whole declaration has them.
   add_docs_option(app, version_line("vantrel"), manual_sections);
   try {
-    auto args = parser_arguments(app, argc, argv);
-    app.parse(args);
+    parse_command_line(app, argc, argv);
   } catch (const CLI::ParseError& e) {
     // Help and version end the program successfully; every usage error
     // exits with the conventional status 2.

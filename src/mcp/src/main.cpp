@@ -91,8 +91,7 @@ int run(int argc, char** argv) {
       ->check(CLI::IsMember({"result", "jsonrpc"}))
       ->default_str("jsonrpc");
   try {
-    auto args = parser_arguments(app, argc, argv);
-    app.parse(args);
+    parse_command_line(app, argc, argv);
   } catch (const CLI::ParseError& e) {
     // Help and version end the program successfully; every usage error
     // exits with the conventional status 2.
