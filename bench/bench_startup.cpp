@@ -4,8 +4,9 @@
 // vantrel-mcp's own time per tools/call: its round trip (list_devices, one
 // "*IDN?") less the application's round trip through the client library and
 // less the round trip of a server that answers without doing anything
-// (bench_do_nothing_server), through the same pipes. Rounds alternate; the
-// medians and ratios are printed.
+// (bench_do_nothing_server), through the same pipes, on an idle machine and
+// again with every processor also wanted by a low-priority process. Rounds
+// alternate; the medians and ratios are printed.
 //   bench_startup [rounds] [--programs DIR]   (DIR: where vantrel and vantrel-mcp are; default this build's)
 
 #include <chrono>
@@ -28,6 +29,75 @@ using Clock = std::chrono::steady_clock;
 
 double micros_since(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+const std::string list_devices = R"({"name":"list_devices","arguments":{}})";
+
+/// Medians over the rounds of each round's median round trip, in µs.
+struct OwnTime {
+  double mcp = 0;
+  double application = 0;
+  double nothing = 0;
+};
+
+/// Alternates single calls to vantrel-mcp, to the application and to the
+/// do-nothing server, in rounds of 201 after one to warm up, numbering the
+/// requests from `id`; nothing when a call fails.
+std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothing, int rounds, std::uint64_t& id) {
+  std::vector<double> mcp_medians, app_medians, nothing_medians;
+  for (int round = -1; round < rounds; ++round) {
+    std::vector<double> mcp_calls, app_calls, nothing_calls;
+    // Each of the three goes first, second and third in turn: one right after
+    // another finds the application (or the pipes) warm from it.
+    const auto call_mcp = [&] {
+      const auto start = Clock::now();
+      mcp.send(bench::request(++id, "tools/call", list_devices));
+      const auto reply = mcp.receive();
+      mcp_calls.push_back(micros_since(start));
+      return reply && reply->find(R"("result")") != std::string::npos;
+    };
+    const auto call_app = [&] {
+      const auto start = Clock::now();
+      const bool done = bench::client_command("*IDN?").has_value();
+      app_calls.push_back(micros_since(start));
+      return done;
+    };
+    const auto call_nothing = [&] {
+      const auto start = Clock::now();
+      nothing.send(bench::request(++id, "tools/call", list_devices));
+      const bool answered = nothing.receive().has_value();
+      nothing_calls.push_back(micros_since(start));
+      return answered;
+    };
+    for (int call = 0; call < 201; ++call) {
+      bool done = true;
+      switch (call % 3) {
+        case 0:
+          done = call_mcp() && call_app() && call_nothing();
+          break;
+        case 1:
+          done = call_app() && call_nothing() && call_mcp();
+          break;
+        default:
+          done = call_nothing() && call_mcp() && call_app();
+          break;
+      }
+      if (!done) {
+        std::fprintf(stderr, "a call failed\n");
+        return std::nullopt;
+      }
+    }
+    if (round < 0) continue;  // the warm-up
+    mcp_medians.push_back(bench::median(mcp_calls));
+    app_medians.push_back(bench::median(app_calls));
+    nothing_medians.push_back(bench::median(nothing_calls));
+  }
+  return OwnTime{bench::median(mcp_medians), bench::median(app_medians), bench::median(nothing_medians)};
+}
+
+void print_own_time(const char* label, const OwnTime& t) {
+  std::printf("%-20s %7.1f us   application %6.1f us   do-nothing server %6.1f us   the server's own %6.1f us\n",
+              label, t.mcp, t.application, t.nothing, t.mcp - t.application - t.nothing);
 }
 
 }  // namespace
@@ -72,7 +142,6 @@ int main(int argc, char** argv) {
 
   // vantrel-mcp's own time per tools/call, against a do-nothing server that
   // answers every line with the bytes vantrel-mcp answers this call with.
-  const std::string list_devices = R"({"name":"list_devices","arguments":{}})";
   std::uint64_t id = 0;
   auto mcp = bench::McpProcess::start({(programs / "vantrel-mcp").string()});
   std::optional<std::string> answer;
@@ -89,58 +158,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot start the do-nothing server or connect\n");
     return 1;
   }
-  std::vector<double> mcp_medians, app_medians, nothing_medians;
-  for (int round = -1; round < rounds; ++round) {
-    std::vector<double> mcp_calls, app_calls, nothing_calls;
-    // Each of the three goes first, second and third in turn: one right after
-    // another finds the application (or the pipes) warm from it.
-    const auto call_mcp = [&] {
-      const auto start = Clock::now();
-      mcp->send(bench::request(++id, "tools/call", list_devices));
-      const auto reply = mcp->receive();
-      mcp_calls.push_back(micros_since(start));
-      return reply && reply->find(R"("result")") != std::string::npos;
-    };
-    const auto call_app = [&] {
-      const auto start = Clock::now();
-      const bool done = bench::client_command("*IDN?").has_value();
-      app_calls.push_back(micros_since(start));
-      return done;
-    };
-    const auto call_nothing = [&] {
-      const auto start = Clock::now();
-      nothing->send(bench::request(++id, "tools/call", list_devices));
-      const bool answered = nothing->receive().has_value();
-      nothing_calls.push_back(micros_since(start));
-      return answered;
-    };
-    for (int call = 0; call < 201; ++call) {
-      bool done = true;
-      switch (call % 3) {
-        case 0:
-          done = call_mcp() && call_app() && call_nothing();
-          break;
-        case 1:
-          done = call_app() && call_nothing() && call_mcp();
-          break;
-        default:
-          done = call_nothing() && call_mcp() && call_app();
-          break;
-      }
-      if (!done) {
-        std::fprintf(stderr, "a call failed\n");
-        return 1;
-      }
-    }
-    if (round < 0) continue;  // the warm-up
-    mcp_medians.push_back(bench::median(mcp_calls));
-    app_medians.push_back(bench::median(app_calls));
-    nothing_medians.push_back(bench::median(nothing_calls));
+  const auto idle = own_time(*mcp, *nothing, rounds, id);
+  if (!idle) return 1;
+  print_own_time("tools/call", *idle);
+  // The same with every processor also wanted by a low-priority process. A
+  // thread that gives its processor away while it waits for work then sees
+  // the work only after the other process's time slice.
+  std::optional<OwnTime> busy;
+  {
+    const bench::BusyProcessors spinning;
+    busy = own_time(*mcp, *nothing, rounds, id);
   }
+  if (!busy) return 1;
+  print_own_time("tools/call, busy", *busy);
   viCloseRM();
-  const double mcp_us = bench::median(mcp_medians), app_us = bench::median(app_medians),
-               nothing_us = bench::median(nothing_medians);
-  std::printf("tools/call           %7.1f us   application %6.1f us   do-nothing server %6.1f us   the server's own %6.1f us\n",
-              mcp_us, app_us, nothing_us, mcp_us - app_us - nothing_us);
   return 0;
 }

@@ -2,7 +2,10 @@
 #include "processes.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,6 +224,35 @@ double McpProcess::status_kib(const std::string& field) const {
 
 std::string request(unsigned long long id, const std::string& method, const std::string& params) {
   return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method + R"(","params":)" + params + "}";
+}
+
+BusyProcessors::BusyProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Ends with the benchmark, however that ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      ::sched_setaffinity(0, sizeof one, &one);
+      ::setpriority(PRIO_PROCESS, 0, 19);
+      // Read as volatile: a loop without side effects may be assumed to end.
+      volatile bool stopped = false;
+      while (!stopped) {
+      }
+    }
+    if (pid > 0) pids_.push_back(pid);
+  }
+}
+
+BusyProcessors::~BusyProcessors() {
+  for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
+  for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace bench

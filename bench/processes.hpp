@@ -85,6 +85,21 @@ class McpProcess {
   std::string buffer_;
 };
 
+/// A low-priority process spinning on each processor this process may run
+/// on, for as long as the object lives: a machine busy with other work, such
+/// as a build, that gives way to anything else that wants a processor.
+class BusyProcessors {
+ public:
+  BusyProcessors();
+  BusyProcessors(const BusyProcessors&) = delete;
+  BusyProcessors& operator=(const BusyProcessors&) = delete;
+  /// Stops the spinning processes and waits for them.
+  ~BusyProcessors();
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
 /// A JSON-RPC request line.
 std::string request(unsigned long long id, const std::string& method, const std::string& params);
 

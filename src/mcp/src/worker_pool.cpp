@@ -12,6 +12,10 @@ namespace {
 // longer than a client takes to answer a response with its next call.
 constexpr std::chrono::microseconds look_for_work{250};
 
+// How many times a thread tries the pool's lock before it blocks on it:
+// enough for a poster's moment under it, no more.
+constexpr int lock_tries = 256;
+
 }  // namespace
 
 std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::start(std::size_t max_threads) {
@@ -59,13 +63,22 @@ void WorkerPool::run() {
     if (queue_.empty() && !stopping_) {
       ++looking_;
       lock.unlock();
+      // The look neither yields nor pauses the processor. A thread that yields
+      // thousands of times in a row is put behind every other runnable thread
+      // of its processor, and on a busy machine saw a job only milliseconds
+      // after it came; a pause in a guest machine makes the host take the
+      // processor away to run another.
       const auto until = std::chrono::steady_clock::now() + look_for_work;
       while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
       }
-      // The poster holds the lock for a moment yet: a blocking lock would
-      // sleep and need waking.
-      while (!lock.try_lock()) std::this_thread::yield();
+      // The poster holds the lock for a moment yet: blocking on it at once
+      // would sleep and need waking.
+      for (int tries = 1; !lock.try_lock(); ++tries) {
+        if (tries == lock_tries) {
+          lock.lock();
+          break;
+        }
+      }
       --looking_;
     }
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
