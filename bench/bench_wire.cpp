@@ -1,11 +1,12 @@
-// What the nesting scan adds to reading one message line, against the floor
-// of the JSON read the server does on every line anyway: a typical tool call,
-// and a line near the size limit that is mostly one long string.
+// Reading one message line: the server's JSON reader against nlohmann's
+// parser it stands in for, and what the nesting scan adds; on a typical tool
+// call, and on a line near the size limit that is mostly one long string.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "json_nesting.hpp"
+#include "json_reader.hpp"
 #include "json_value.hpp"
 #include "server.hpp"
 
@@ -31,19 +32,28 @@ void parse(benchmark::State& state, const std::string& line) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 
+void read(benchmark::State& state, const std::string& line) {
+  for (auto _ : state) benchmark::DoNotOptimize(read_json(line));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+
 void scan(benchmark::State& state, const std::string& line) {
   for (auto _ : state) benchmark::DoNotOptimize(nests_deeper_than(line, max_nesting_depth));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 
 void BM_ParseToolCall(benchmark::State& state) { parse(state, tool_call()); }
+void BM_ReadToolCall(benchmark::State& state) { read(state, tool_call()); }
 void BM_ScanToolCall(benchmark::State& state) { scan(state, tool_call()); }
 void BM_ParseLongString(benchmark::State& state) { parse(state, long_string()); }
+void BM_ReadLongString(benchmark::State& state) { read(state, long_string()); }
 void BM_ScanLongString(benchmark::State& state) { scan(state, long_string()); }
 
 BENCHMARK(BM_ParseToolCall);
+BENCHMARK(BM_ReadToolCall);
 BENCHMARK(BM_ScanToolCall);
 BENCHMARK(BM_ParseLongString)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadLongString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanLongString)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "json_nesting.hpp"
+#include "json_reader.hpp"
 #include "mcp_error.hpp"
 
 namespace vantrel {
@@ -261,7 +262,7 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
   }
   Json message;
   try {
-    message = Json::parse(line);
+    message = read_json(line);
   } catch (const Json::exception& e) {
     // Besides syntax errors the parser refuses numbers beyond a double's
     // range (such as 1e400); either way the line cannot be read.

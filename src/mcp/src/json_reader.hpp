@@ -1,0 +1,20 @@
+// Reading a message line as JSON, several times faster than nlohmann's parser
+// for the plain JSON that nearly every message is, and through that parser
+// for the rest, so that the value and every refusal are the same as its own.
+#pragma once
+
+#include <string_view>
+
+#include "json_value.hpp"
+
+namespace vantrel {
+
+/// The value of the JSON text, exactly as Json::parse(text) gives it (a
+/// non-negative integer unsigned, a repeated key's last value in its first
+/// place); throws what Json::parse throws for text it refuses. Integers of up
+/// to 18 digits, and strings of any escapes and UTF-8, are read here; a number
+/// with a fraction or an exponent, a longer one, a byte-order mark, nesting
+/// deeper than 64 levels or any fault in the text is left to Json::parse.
+Json read_json(std::string_view text);
+
+}  // namespace vantrel
