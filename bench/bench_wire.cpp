@@ -1,6 +1,7 @@
 // Reading one message line: the server's JSON reader against nlohmann's
 // parser it stands in for, and what the nesting scan adds; on a typical tool
-// call, and on a line near the size limit that is mostly one long string.
+// call, on the shortest one (list_devices), and on a line near the size limit
+// that is mostly one long string.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,6 +19,12 @@ const std::string& tool_call() {
       R"j({"jsonrpc":"2.0","id":"a","method":"tools/call","params":{"name":"export_waveform_image","arguments":)j"
       R"j({"path":"D:/a.png","time_per_div":"3us","find":[{"edge":{"label":"SCL(0)","slope":"rising","nth":3}},)j"
       R"j({"time":"-20ns"}]},"_meta":{"progressToken":7}}})j";
+  return line;
+}
+
+const std::string& short_call() {
+  static const std::string line =
+      R"({"jsonrpc":"2.0","id":12345,"method":"tools/call","params":{"name":"list_devices","arguments":{}}})";
   return line;
 }
 
@@ -45,6 +52,8 @@ void scan(benchmark::State& state, const std::string& line) {
 void BM_ParseToolCall(benchmark::State& state) { parse(state, tool_call()); }
 void BM_ReadToolCall(benchmark::State& state) { read(state, tool_call()); }
 void BM_ScanToolCall(benchmark::State& state) { scan(state, tool_call()); }
+void BM_ParseShortCall(benchmark::State& state) { parse(state, short_call()); }
+void BM_ReadShortCall(benchmark::State& state) { read(state, short_call()); }
 void BM_ParseLongString(benchmark::State& state) { parse(state, long_string()); }
 void BM_ReadLongString(benchmark::State& state) { read(state, long_string()); }
 void BM_ScanLongString(benchmark::State& state) { scan(state, long_string()); }
@@ -52,6 +61,8 @@ void BM_ScanLongString(benchmark::State& state) { scan(state, long_string()); }
 BENCHMARK(BM_ParseToolCall);
 BENCHMARK(BM_ReadToolCall);
 BENCHMARK(BM_ScanToolCall);
+BENCHMARK(BM_ParseShortCall);
+BENCHMARK(BM_ReadShortCall);
 BENCHMARK(BM_ParseLongString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadLongString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanLongString)->Unit(benchmark::kMicrosecond);

@@ -152,6 +152,9 @@ double median(std::vector<double> values) {
 }
 
 std::expected<McpProcess, std::string> McpProcess::start(const std::vector<std::string>& argv) {
+  // A server that ends early then fails the benchmark's next write, rather
+  // than ending the benchmark before it stops the application it started.
+  ::signal(SIGPIPE, SIG_IGN);
   int to_child[2];
   int from_child[2];
   if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return std::unexpected(std::string("pipe failed"));
