@@ -50,16 +50,32 @@ bool valid_id(const Json& id) { return id.is_string() || id.is_number_integer();
 /// structured content. The record is written out once and its text used
 /// twice, rather than built into a message and written out again.
 std::string result_line(const Json& id, const Json& structured, const std::vector<Json>& attached) {
+  constexpr std::string_view head = R"({"jsonrpc":"2.0","id":)";
+  constexpr std::string_view content = R"(,"result":{"content":[{"type":"text","text":)";
+  constexpr std::string_view structured_content = R"(],"structuredContent":)";
+  constexpr std::string_view tail = R"(,"isError":false}})";
+  const std::string id_text = compact(id);
   const std::string text = compact(structured);
-  std::string line = R"({"jsonrpc":"2.0","id":)";
-  line += compact(id);
-  line += R"(,"result":{"content":[{"type":"text","text":)";
-  line += compact(Json(text));
+  const std::string quoted = compact(Json(text));
+  std::vector<std::string> items;
+  items.reserve(attached.size());
+  for (const Json& item : attached) items.push_back(compact(item));
+  // Made in one piece, with room for the line feed it is sent with: an image
+  // item can be megabytes, which growing the line would copy again and again.
+  std::size_t size = head.size() + id_text.size() + content.size() + quoted.size() + 1 + structured_content.size() +
+                     text.size() + tail.size() + 1;
+  for (const std::string& item : items) size += 1 + item.size();
+  std::string line;
+  line.reserve(size);
+  line += head;
+  line += id_text;
+  line += content;
+  line += quoted;
   line += '}';
-  for (const Json& item : attached) (line += ',') += compact(item);
-  line += R"(],"structuredContent":)";
+  for (const std::string& item : items) (line += ',') += item;
+  line += structured_content;
   line += text;
-  line += R"(,"isError":false}})";
+  line += tail;
   return line;
 }
 
@@ -140,7 +156,8 @@ struct VantrelMcpServer::Connection {
   /// Writes one message and its line feed in one piece.
   void send(const Json& message) { send_line(compact(message)); }
 
-  /// Writes a message already made into its compact line.
+  /// Writes a message already made into its compact line (best with room
+  /// for the line feed).
   void send_line(std::string text) {
     text += '\n';
     std::lock_guard lock(out_mutex);
