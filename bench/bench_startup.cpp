@@ -5,9 +5,13 @@
 // "*IDN?") less the application's round trip through the client library and
 // less the round trip of a server that answers without doing anything
 // (bench_do_nothing_server), through the same pipes, on an idle machine and
-// again with every processor also wanted by a low-priority process. Rounds
+// again with every processor also wanted by a low-priority process; the
+// application, vantrel-mcp (on two), the do-nothing server and the benchmark
+// each on processors of their own out of the first five it may use. Rounds
 // alternate; the medians and ratios are printed.
 //   bench_startup [rounds] [--programs DIR]   (DIR: where vantrel and vantrel-mcp are; default this build's)
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -158,6 +162,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot start the do-nothing server or connect\n");
     return 1;
   }
+  // Each party on processors of its own. Where the scheduler would place
+  // them moves the figures between runs by more than the server's own time.
+  const std::vector<int> cpus = bench::allowed_processors();
+  const bool pinned = cpus.size() >= 5 && bench::pin_process(sim->pid(), {cpus[0]}) &&
+                      bench::pin_process(mcp->pid(), {cpus[1], cpus[2]}) &&
+                      bench::pin_process(nothing->pid(), {cpus[3]}) && bench::pin_process(::getpid(), {cpus[4]});
+  if (!pinned) std::printf("(not pinned: fewer than 5 processors to run on, or pinning failed)\n");
   const auto idle = own_time(*mcp, *nothing, rounds, id);
   if (!idle) return 1;
   print_own_time("tools/call", *idle);
@@ -166,7 +177,7 @@ int main(int argc, char** argv) {
   // the work only after the other process's time slice.
   std::optional<OwnTime> busy;
   {
-    const bench::BusyProcessors spinning;
+    const bench::BusyProcessors spinning(cpus);
     busy = own_time(*mcp, *nothing, rounds, id);
   }
   if (!busy) return 1;

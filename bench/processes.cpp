@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <utility>
 
 extern char** environ;
@@ -229,12 +231,33 @@ std::string request(unsigned long long id, const std::string& method, const std:
   return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method + R"(","params":)" + params + "}";
 }
 
-BusyProcessors::BusyProcessors() {
+std::vector<int> allowed_processors() {
+  std::vector<int> cpus;
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cpus;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+bool pin_process(pid_t pid, const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int cpu : cpus) CPU_SET(cpu, &set);
+  std::error_code error;
+  bool pinned = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const pid_t thread = std::atoi(task.path().filename().c_str());
+    if (::sched_setaffinity(thread, sizeof set, &set) != 0) return false;
+    pinned = true;
+  }
+  return pinned && !error;
+}
+
+BusyProcessors::BusyProcessors(const std::vector<int>& cpus) {
+  for (const int cpu : cpus) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       // Ends with the benchmark, however that ends.

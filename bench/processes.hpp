@@ -64,6 +64,8 @@ class McpProcess {
   /// Closes its input and waits for it.
   ~McpProcess();
 
+  pid_t pid() const { return pid_; }
+
   bool send(const std::string& line);
   /// The next line it wrote, without its line feed; absent at its end.
   std::optional<std::string> receive();
@@ -85,12 +87,19 @@ class McpProcess {
   std::string buffer_;
 };
 
-/// A low-priority process spinning on each processor this process may run
-/// on, for as long as the object lives: a machine busy with other work, such
-/// as a build, that gives way to anything else that wants a processor.
+/// The processors this process may run on.
+std::vector<int> allowed_processors();
+
+/// Puts every thread of process `pid`, and so every thread it starts later,
+/// on the processors `cpus`; false when that fails for any of them.
+bool pin_process(pid_t pid, const std::vector<int>& cpus);
+
+/// A low-priority process spinning on each of the processors `cpus`, for as
+/// long as the object lives: a machine busy with other work, such as a
+/// build, that gives way to anything else that wants a processor.
 class BusyProcessors {
  public:
-  BusyProcessors();
+  explicit BusyProcessors(const std::vector<int>& cpus);
   BusyProcessors(const BusyProcessors&) = delete;
   BusyProcessors& operator=(const BusyProcessors&) = delete;
   /// Stops the spinning processes and waits for them.

@@ -38,6 +38,8 @@ class SimProcess {
   const std::string& address() const { return address_; }
   /// A private scratch directory (it also holds the socket), removed with the process.
   const std::filesystem::path& directory() const { return directory_; }
+  /// Its process id while it runs.
+  int pid() const { return pid_; }
 
   /// Sends SIGTERM and waits; the exit status, or 128 + the signal that ended it. Later
   /// calls return the same value.
