@@ -257,11 +257,13 @@ bool pin_process(pid_t pid, const std::vector<int>& cpus) {
 }
 
 BusyProcessors::BusyProcessors(const std::vector<int>& cpus) {
+  const pid_t benchmark = ::getpid();
   for (const int cpu : cpus) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      // Ends with the benchmark, however that ends.
+      // Ends with the benchmark, however that ends, even before this.
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != benchmark) ::_exit(0);
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(cpu, &one);
