@@ -1,6 +1,7 @@
-// Reading a message line as JSON, several times faster than nlohmann's parser
-// for the plain JSON that nearly every message is, and through that parser
-// for the rest, so that the value and every refusal are the same as its own.
+// Reading a message line as JSON: the plain JSON that nearly every message is
+// read here, in half the time nlohmann's parser takes for a short call and a
+// small part of it for long strings, and the rest through that parser, so
+// that the value and every refusal are the same as its own.
 #pragma once
 
 #include <string_view>
