@@ -11,7 +11,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,24 +86,21 @@ std::expected<SimProcess, std::string> SimProcess::launch(std::optional<unsigned
   // The TCP address comes on standard output, the one line written there.
   int output[2] = {-1, -1};
   if (listener == Listener::Tcp && ::pipe2(output, O_CLOEXEC) != 0) return fail("cannot create a pipe", errno);
-  pid_t pid = 0;
-  if (!user) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output[1] >= 0) posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    const int spawned = ::posix_spawn(&pid, ZELKOR_SIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return fail("cannot start " ZELKOR_SIM_PATH, spawned);
-  } else {
-    // posix_spawn cannot change the user; between fork and exec only async-signal-safe calls.
-    pid = ::fork();
-    if (pid < 0) return fail("cannot start " ZELKOR_SIM_PATH, errno);
-    if (pid == 0) {
-      if (::setgroups(0, nullptr) == 0 && ::setgid(*user) == 0 && ::setuid(*user) == 0) {
-        ::execve(ZELKOR_SIM_PATH, argv.data(), environ);
-      }
-      ::_exit(127);
-    }
+  // Forked rather than spawned, to change the user and to tie the sim's life
+  // to this thread's: a test that crashes would otherwise leave it running,
+  // holding the test runner's pipes. Between fork and exec only
+  // async-signal-safe calls.
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return fail("cannot start " ZELKOR_SIM_PATH, errno);
+  if (pid == 0) {
+    if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(127);
+    // After the change of user, which clears it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    if (output[1] >= 0 && ::dup2(output[1], 1) < 0) ::_exit(127);
+    ::execve(ZELKOR_SIM_PATH, argv.data(), environ);
+    ::_exit(127);
   }
   if (output[1] >= 0) ::close(output[1]);
   SimProcess process(pid, directory);

@@ -13,7 +13,9 @@ namespace zelkor_sim {
 class SimProcess {
  public:
   /// Starts ZELKOR_SIM_PATH with --socket and `arguments`, and returns once the socket
-  /// exists (the application then serves). The error says why it did not come up.
+  /// exists (the application then serves). The error says why it did not come up. Every
+  /// start ties the sim to the calling thread: it is sent SIGTERM when that thread ends,
+  /// however it ends.
   static std::expected<SimProcess, std::string> start(const std::vector<std::string>& arguments = {});
 
   /// Starts it as above but as another user (user and group id `user`), which only root may do;
