@@ -53,25 +53,21 @@ std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothi
     std::vector<double> mcp_calls, app_calls, nothing_calls;
     // Each of the three goes first, second and third in turn: one right after
     // another finds the application (or the pipes) warm from it.
-    const auto call_mcp = [&] {
+    // Both servers answer with vantrel-mcp's result.
+    const auto call_server = [&](bench::McpProcess& server, std::vector<double>& calls) {
       const auto start = Clock::now();
-      mcp.send(bench::request(++id, "tools/call", list_devices));
-      const auto reply = mcp.receive();
-      mcp_calls.push_back(micros_since(start));
+      server.send(bench::request(++id, "tools/call", list_devices));
+      const auto reply = server.receive();
+      calls.push_back(micros_since(start));
       return reply && reply->find(R"("result")") != std::string::npos;
     };
+    const auto call_mcp = [&] { return call_server(mcp, mcp_calls); };
+    const auto call_nothing = [&] { return call_server(nothing, nothing_calls); };
     const auto call_app = [&] {
       const auto start = Clock::now();
       const bool done = bench::client_command("*IDN?").has_value();
       app_calls.push_back(micros_since(start));
       return done;
-    };
-    const auto call_nothing = [&] {
-      const auto start = Clock::now();
-      nothing.send(bench::request(++id, "tools/call", list_devices));
-      const bool answered = nothing.receive().has_value();
-      nothing_calls.push_back(micros_since(start));
-      return answered;
     };
     for (int call = 0; call < 201; ++call) {
       bool done = true;

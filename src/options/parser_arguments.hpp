@@ -39,12 +39,14 @@ inline std::vector<std::string> parser_arguments(CLI::App& app, int argc, char**
     if (arg == "--") options_ended = true;
     const bool empty_attached = !options_ended && arg.size() > 3 && arg.starts_with("--") &&
                                 arg.find('=') == arg.size() - 1;
-    if (std::string name(arg.substr(0, arg.size() - 1)); empty_attached && takes_value(app, name)) {
-      args.push_back(std::move(name));
-      args.emplace_back();
-    } else {
-      args.emplace_back(arg);
+    if (empty_attached) {
+      if (std::string name(arg.substr(0, arg.size() - 1)); takes_value(app, name)) {
+        args.push_back(std::move(name));
+        args.emplace_back();
+        continue;
+      }
     }
+    args.emplace_back(arg);
   }
   std::reverse(args.begin(), args.end());
   return args;

@@ -15,8 +15,8 @@
 namespace vantrel {
 namespace {
 
-// Nesting up to this depth is read here; the value's own destruction
-// recurses as deep, and messages nest far less.
+// Nesting up to this depth is read here, the reader recursing once a level;
+// messages nest far less.
 constexpr int deepest = 64;
 
 // Integers up to this many digits fit both an int64_t and a uint64_t.
