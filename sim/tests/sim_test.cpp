@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +119,26 @@ class SimTest : public ::testing::Test {
 
   bool settled() { return send("*STB?") == ok("1"); }
 
+  // Sends a command that answers without data. One not answered within a guard against a hung
+  // test is `stuck`, taken to be held up by `fifo`, which is then read until it answers.
+  Answer send_unstuck(std::string_view command, const std::filesystem::path& fifo, bool& stuck) {
+    if (client->write(std::string(command).c_str()) == 0) return refused(client->err_code());
+    const auto guard = std::chrono::steady_clock::now() + 20s;
+    int reader = -1;
+    std::int32_t result = 3;
+    while ((result = client->get_command_result()) == 3) {
+      if (reader < 0 && std::chrono::steady_clock::now() > guard) {
+        stuck = true;
+        reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      }
+      for (char buffer[4096]; reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0;) {
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    if (reader >= 0) ::close(reader);
+    return result == 2 ? refused(client->err_code()) : ok();
+  }
+
   std::optional<SimProcess> sim;
   std::optional<VantrelClient> client;
 };
@@ -165,7 +187,7 @@ TEST_F(SimTest, RefusesBadInputAndGoesOn) {
       {"*FILE:LOAD", refused(1009)},
       {"*FILE:LOAD \"unterminated", refused(1009)},
       {"*FILE:LOAD \"" + captures + "/no-such.zcap\"", refused(1010)},
-      {"*FILE:LOAD \"" + captures + "\"", refused(1010)},
+      {"*FILE:LOAD \"" + captures + "\"", refused(1017)},
       {"*FILE:LOAD \"" + broken.string() + "\"", refused(1016)},
       {"*FILE:CLOSE -SOME", refused(1009)},
       {"*SIM:FAULT NOPE", refused(1009)},
@@ -282,6 +304,67 @@ TEST_F(SimTest, ExportsEveryLayout) {
     for (std::size_t i = 0; i < c.first_lines.size(); ++i) EXPECT_EQ(lines[i], c.first_lines[i]) << command;
     EXPECT_EQ(lines.back(), c.last_line) << command;
   }
+}
+
+// Check that a FIFO, whether anyone reads it or not, and a device named as the path of an
+// export, an image or a capture are refused at once with FileAccessError, that nothing is
+// written into them, and that the application goes on serving.
+TEST_F(SimTest, RefusesPathsThatAreNotRegularFiles) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_EQ(send(load_i2c), ok());
+  const std::filesystem::path fifo = sim->directory() / "pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    std::string before, after;
+  } commands[] = {
+      {"export", "*LA:DECODEREPORT:SAVE \"", "\""},
+      {"image", "*FILE:SAVEIMAGE \"", "\" -WAVEAREA"},
+      {"capture", "*FILE:LOAD \"", "\""},
+  };
+  const struct {
+    const char* what;
+    std::filesystem::path path;
+    bool read;  // held open by a reader meanwhile
+  } paths[] = {{"unread FIFO", fifo, false}, {"read FIFO", fifo, true}, {"device", "/dev/null", false}};
+  for (const auto& command : commands) {
+    for (const auto& path : paths) {
+      const std::string line = command.before + path.path.string() + command.after;
+      const int reader = path.read ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      bool stuck = false;
+      EXPECT_EQ(send_unstuck(line, fifo, stuck), refused(1017)) << command.what << " to " << path.what;
+      EXPECT_FALSE(stuck) << command.what << " to " << path.what;
+      if (reader >= 0) {
+        char byte;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << command.what << " to " << path.what;
+        ::close(reader);
+      }
+      EXPECT_EQ(send("*IDN?"), ok(std::string(identity))) << command.what << " to " << path.what;
+    }
+  }
+}
+
+// Check that an export whose writing fails (past the file-size limit, as on a full disk) stops
+// there unfinished, its last byte the mark of an unfinished file, and that the application
+// goes back to idle; an export that fits is written whole.
+TEST_F(SimTest, ExportThatCannotBeWrittenIsLeftUnfinished) {
+  constexpr std::uintmax_t limit = 65536;
+  ASSERT_NO_FATAL_FAILURE(start({"--file-size-limit", std::to_string(limit)}));
+  const std::filesystem::path capture = sim->directory() / "uart.zcap";
+  std::ofstream(capture) << "zcap 1\ngenerate uart transactions=20000\n";
+  ASSERT_EQ(send("*FILE:LOAD \"" + capture.string() + "\""), ok());
+  const std::filesystem::path cut = sim->directory() / "cut.csv";
+  ASSERT_EQ(send("*LA:DECODEREPORT:SAVE \"" + cut.string() + "\""), ok());
+  ASSERT_TRUE(eventually([&] { return settled(); }));
+  const std::string text = read_file(cut);
+  EXPECT_EQ(text.size(), limit);
+  EXPECT_EQ(text.back(), '\xFF');
+
+  ASSERT_EQ(send(load_i2c), ok());
+  const std::filesystem::path whole = sim->directory() / "whole.csv";
+  ASSERT_EQ(send("*LA:DECODEREPORT:SAVE \"" + whole.string() + "\""), ok());
+  ASSERT_TRUE(eventually([&] { return settled(); }));
+  EXPECT_EQ(lines_of(read_file(whole)).size(), 10u);
 }
 
 TEST_F(SimTest, ExportFileGrowsInTheBackgroundThenStops) {

@@ -2,10 +2,10 @@
 #include "application.hpp"
 
 #include "host_path.hpp"
+#include "named_file.hpp"
 #include "status_codes.hpp"
 
 #include <charconv>
-#include <fstream>
 #include <system_error>
 
 namespace zelkor_sim {
@@ -34,7 +34,7 @@ std::vector<std::size_t> column_range(std::size_t first, std::size_t last) {
 
 }  // namespace
 
-Application::Application(ApplicationConfig config) : config_(config), exports_(config.export_manner) {}
+Application::Application(ApplicationConfig config) : config_(config), exports_(config.export_manner, config.log) {}
 
 std::int32_t Application::greet(const Hello& hello, SimTime now) const {
   if (hello.version != wire_version) return status::FailedToConnect;
@@ -160,18 +160,19 @@ Reply Application::load(const std::vector<Parameter>& parameters, std::string& n
   if (parameters.size() != 1) return refuse(status::InputCommandFormatError);
   if (pages_.size() >= config_.max_pages) return refuse(status::SubWndCntExceed);
   const std::filesystem::path path = host_path(parameters[0].text, config_.wine_prefix);
-  std::error_code error;
-  if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
-    note = "cannot open " + path.string() + ": no such capture file";
-    return refuse(status::InputFileDirInvalid);
+  const auto file = open_to_read(path);
+  if (!file) {
+    note = "cannot open " + path.string() + ": " + file.error().reason;
+    return refuse(file.error().status);
   }
-  if (!std::ifstream(path, std::ios::binary)) {
-    note = "cannot open " + path.string() + ": the file cannot be read";
+  const auto text = file->read_all();
+  if (!text) {
+    note = "cannot open " + path.string() + ": " + text.error().message();
     return refuse(status::FileAccessError);
   }
-  auto capture = load_capture(path);
+  auto capture = parse_capture(*text);
   if (!capture) {
-    note = "cannot open " + capture.error();
+    note = "cannot open " + path.string() + ": " + capture.error();
     return refuse(status::InputSettingFileFormatError);
   }
   pages_.push_back(Page{std::make_shared<const Capture>(std::move(*capture)), {}, {}});

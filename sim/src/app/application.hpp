@@ -34,6 +34,9 @@ struct ApplicationConfig {
   ExportManner export_manner;
   // The prefix of the Windows programs that send the paths, if any (host_path.hpp).
   std::optional<std::filesystem::path> wine_prefix;
+  // Where what happens away from any command is logged, such as an export that stopped
+  // short; none: nowhere.
+  Log log;
 };
 
 enum class Delivery {

@@ -4,7 +4,7 @@
 #include "status_codes.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace zelkor_sim {
@@ -25,33 +25,46 @@ std::int32_t ExportWriter::start(const std::filesystem::path& path, std::shared_
   if (path.filename().empty() || (!directory.empty() && !std::filesystem::is_directory(directory, error))) {
     return status::InputFileDirInvalid;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return status::FileAccessError;
+  auto file = open_to_write(path);
+  if (!file) return file.error().status;
 
   std::lock_guard lock(mutex_);
   reap_finished();
   Job& job = jobs_.emplace_back();
   ++active_;
-  job.thread = std::thread([this, &job, file, capture = std::move(capture), shape = std::move(shape), end] {
-    write(file, *capture, shape, end);
-    std::fclose(file);
-    --active_;
-    job.done = true;
-  });
+  job.thread = std::thread(
+      [this, &job, file = std::move(*file), path, capture = std::move(capture), shape = std::move(shape), end] {
+        write(file, path, *capture, shape, end);
+        --active_;
+        job.done = true;
+      });
   return status::NoError;
 }
 
-void ExportWriter::write(std::FILE* file, const Capture& capture, const ExportShape& shape, ExportEnd end) {
+void ExportWriter::write(const NamedFile& file, const std::filesystem::path& path, const Capture& capture,
+                         const ExportShape& shape, ExportEnd end) {
   // Until its last chunk the file ends in a byte that is never text, overwritten by the
   // next chunk: a reader that catches the writer paused (a thread stalled on a loaded
   // machine) never mistakes a half-written file for a finished one.
-  bool placeholder = false;
-  const auto emit = [&](const std::string& text, bool last) {
-    if (placeholder) std::fseek(file, -1, SEEK_END);
-    std::fwrite(text.data(), 1, text.size(), file);
-    placeholder = !last && manner_.unfinished_mark;
-    if (placeholder) std::fputc(0xFF, file);
-    std::fflush(file);
+  std::uint64_t written = 0;  // bytes of the export in the file, without the mark after them
+  const auto emit = [&](std::string& text, bool last) {
+    const std::size_t size = text.size();
+    if (!last && manner_.unfinished_mark) text += '\xFF';
+    const auto put = file.write_at(written, text);
+    if (put) {
+      written += size;
+      return true;
+    }
+    // What an application that fails in the middle of a write leaves: a file that never
+    // finished. The failed write may have put part of a row where the mark was, so the
+    // file's last byte becomes the mark again.
+    const auto reached = file.size();
+    if (manner_.unfinished_mark && reached && *reached > 0) static_cast<void>(file.write_at(*reached - 1, "\xFF"));
+    if (log_) {
+      log_("export to " + path.string() + " stopped after " + std::to_string(reached.value_or(written)) +
+           " bytes: " + put.error().message() + "; the file is left unfinished");
+    }
+    return false;
   };
   const bool forever = end == ExportEnd::GrowForever;
   const std::size_t per_chunk = manner_.rows_per_chunk == 0 ? 1 : manner_.rows_per_chunk;
@@ -60,10 +73,10 @@ void ExportWriter::write(std::FILE* file, const Capture& capture, const ExportSh
   std::size_t row = shape.first_row;
   do {
     for (std::size_t n = 0; n < per_chunk && row < shape.end_row; ++n) append_row_line(chunk, capture, row++, shape);
-    const bool written = row >= shape.end_row;
-    emit(chunk, written && !forever);
+    const bool all_rows = row >= shape.end_row;
+    if (!emit(chunk, all_rows && !forever)) return;
     chunk.clear();
-    if (written) break;
+    if (all_rows) break;
   } while (pause(manner_.pause));
   if (!forever) return;
   // At least a millisecond apart, so that a file that never ends does not fill the disk.
@@ -71,7 +84,7 @@ void ExportWriter::write(std::FILE* file, const Capture& capture, const ExportSh
     chunk.clear();
     if (row < shape.end_row) append_row_line(chunk, capture, row, shape);
     else chunk = "\r\n";
-    emit(chunk, false);
+    if (!emit(chunk, false)) return;
     row = row + 1 < shape.end_row ? row + 1 : shape.first_row;
   }
 }

@@ -1,10 +1,12 @@
 // Writes report exports in the background: the file is created when the export is asked
 // for, and its lines follow in chunks over time, as a busy application writes them. Until
 // the last chunk is written the file ends in a 0xFF byte, so it never reads as finished text
-// (unless told to write as an application without that mark would).
+// (unless told to write as an application without that mark would); a write that fails, on a
+// full disk say, ends the export there with the mark kept.
 #pragma once
 
 #include "capture.hpp"
+#include "named_file.hpp"
 #include "report_format.hpp"
 
 #include <atomic>
@@ -13,10 +15,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace zelkor_sim {
 
@@ -33,17 +39,22 @@ enum class ExportEnd {
   GrowForever  // then keep appending rows again, one per pause, until shut down
 };
 
+// Where the application logs a line, such as why an export stopped; called from the threads
+// that write.
+using Log = std::function<void(std::string_view line)>;
+
 // Thread-safe. Destroying it stops every export, leaving files as far as they got.
 class ExportWriter {
  public:
-  explicit ExportWriter(ExportManner manner) : manner_(manner) {}
+  ExportWriter(ExportManner manner, Log log) : manner_(manner), log_(std::move(log)) {}
   ~ExportWriter();
   ExportWriter(const ExportWriter&) = delete;
   ExportWriter& operator=(const ExportWriter&) = delete;
 
   /// Creates or empties `path` now and writes the export in the background. Returns 0, or
   /// InputFileDirInvalid when the path's directory does not exist, FileAccessError when the
-  /// file cannot be created; nothing is written then.
+  /// path is not a regular file or a new one, or the file cannot be created; nothing is
+  /// written then. A write that fails later is logged, and leaves the file unfinished.
   std::int32_t start(const std::filesystem::path& path, std::shared_ptr<const Capture> capture,
                      ExportShape shape, ExportEnd end);
 
@@ -56,12 +67,14 @@ class ExportWriter {
     std::atomic<bool> done{false};
   };
 
-  void write(std::FILE* file, const Capture& capture, const ExportShape& shape, ExportEnd end);
+  void write(const NamedFile& file, const std::filesystem::path& path, const Capture& capture,
+             const ExportShape& shape, ExportEnd end);
   /// Sleeps for `wait`; false when shutting down.
   bool pause(std::chrono::milliseconds wait);
   void reap_finished();
 
   ExportManner manner_;
+  Log log_;
   std::atomic<int> active_{0};
   std::mutex mutex_;
   std::condition_variable stop_wake_;

@@ -1,14 +1,13 @@
 #include "capture.hpp"
 
 #include "generator.hpp"
+#include "named_file.hpp"
 #include "time_text.hpp"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <tuple>
 #include <unordered_map>
 
@@ -395,12 +394,11 @@ std::expected<Capture, std::string> parse_capture(std::string_view text) {
 }
 
 std::expected<Capture, std::string> load_capture(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  std::error_code error;
-  if (!in || std::filesystem::is_directory(path, error)) return std::unexpected(path.string() + ": cannot read the file");
-  auto capture = parse_capture(text.str());
+  const auto file = open_to_read(path);
+  if (!file) return std::unexpected(path.string() + ": cannot read the file");
+  const auto text = file->read_all();
+  if (!text) return std::unexpected(path.string() + ": cannot read the file");
+  auto capture = parse_capture(*text);
   if (!capture) return std::unexpected(path.string() + ": " + capture.error());
   return capture;
 }

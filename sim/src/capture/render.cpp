@@ -1,5 +1,6 @@
 #include "render.hpp"
 
+#include "named_file.hpp"
 #include "status_codes.hpp"
 #include "time_text.hpp"
 
@@ -7,11 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <variant>
 
 namespace zelkor_sim {
@@ -383,12 +385,12 @@ std::int32_t save_waveform_image(const Capture& capture, const View& view, std::
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   const auto bytes = render_waveform(capture, view, cursor, extension == ".bmp" ? ImageFormat::Bmp : ImageFormat::Png);
   if (!bytes) return status::FileAccessError;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return status::FileAccessError;
-  out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  out.close();
-  if (out) return status::NoError;
-  // A partial image is no image. Only a regular file is ours to remove: the path may name a device.
+  const auto file = open_to_write(path);
+  if (!file) return file.error().status;
+  if (file->write_at(0, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+    return status::NoError;
+  }
+  // A partial image is no image. Only a regular file is ours to remove.
   std::error_code ignored;
   if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
   return status::FileAccessError;

@@ -23,8 +23,9 @@ enum class ImageFormat { Png, Bmp };
     const Capture& capture, const View& view, std::optional<Picoseconds> cursor, ImageFormat format);
 
 /// Draws the view into the file: BMP when the extension is .bmp (any case), PNG otherwise.
-/// Returns NoError, or FileAccessError when the image cannot be drawn (the file is then not
-/// touched) or the file cannot be written (a partly written one is removed).
+/// Returns NoError, or FileAccessError when the image cannot be drawn or the path is not a
+/// regular file or a new one (the file is then not touched), or when the file cannot be written
+/// (a partly written one is removed).
 [[nodiscard]] std::int32_t save_waveform_image(const Capture& capture, const View& view,
                                                std::optional<Picoseconds> cursor, const std::filesystem::path& path);
 

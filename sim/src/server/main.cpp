@@ -3,6 +3,7 @@
 // SIGTERM.
 #include "address.hpp"
 #include "application.hpp"
+#include "file_size_limit.hpp"
 #include "options.hpp"
 #include "server.hpp"
 #include "socket_posix.hpp"
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -58,9 +60,15 @@ int main(int argc, char** argv) {
   const Options& options = std::get<Options>(parsed);
   auto stop = StopSignal::install();
   if (!stop) return fail(stop.error());
-  Application application(options.application);
+  if (options.file_size_limit) {
+    if (auto limited = limit_file_size(*options.file_size_limit); !limited) return fail(limited.error());
+  }
+  // One write a line: the threads that write exports log too.
+  const auto log = [](std::string_view line) { std::cerr << "zelkor-sim: " + std::string(line) + "\n" << std::flush; };
+  ApplicationConfig config = options.application;
+  config.log = log;
+  Application application(std::move(config));
   for (const Fault& fault : options.faults) application.inject(fault, SimClock::now());
-  const auto log = [](std::string_view line) { std::cerr << "zelkor-sim: " << line << std::endl; };
   const std::string type = " (application type " + std::to_string(options.application.app_type) + ")";
 
   auto address = listening_address(options);

@@ -50,6 +50,10 @@ std::variant<Options, Exit> parse_options(int argc, const char* const* argv) {
                "Write export files without the byte that marks them unfinished, as a plain writer would");
   app.add_flag("--export-bom", byte_order_mark,
                "Start export files with a UTF-8 byte-order mark, as many Windows programs do");
+  app.add_option("--file-size-limit", options.file_size_limit,
+                 "Let no file the application writes grow past this many bytes (RLIMIT_FSIZE): a write "
+                 "past it fails as on a full disk")
+      ->type_name("BYTES");
   app.add_option("--fault", faults,
                  "Fault armed at start-up, as for *SIM:FAULT (repeatable): BUSY [n], DROP, NOTREADY ms, "
                  "SLOW ms [n], HANG, UNWRITTEN, GROWING, RESTOREFAIL [status], BADUTF8, IDNNODATA")

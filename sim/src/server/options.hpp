@@ -17,7 +17,8 @@ struct Options {
   std::optional<std::filesystem::path> socket;  // absent: ZELKOR_SIM_SOCKET, else the default
   std::optional<std::uint16_t> tcp_port;        // listen on 127.0.0.1 instead; 0 picks a free port
   ApplicationConfig application;
-  std::vector<Fault> faults;  // armed at start-up
+  std::vector<Fault> faults;                     // armed at start-up
+  std::optional<std::uint64_t> file_size_limit;  // bytes a written file may hold
 };
 
 // What the command line asks for: to run, or to leave at once with this text and status
