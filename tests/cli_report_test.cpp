@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -318,9 +319,9 @@ std::string on_terminal(const std::string& text) {
 }
 
 // Check that on a terminal a query shows that it waits for the application's
-// file, and an export that it waits for the application to take it, each on
-// a status line cleared before the lines; on pipes nothing of it shows (the
-// tests above).
+// file, and an export that it waits for the application to take it (and with
+// --wait for its file too), each on a status line cleared before the lines;
+// on pipes nothing of it shows (the tests above).
 TEST_F(CliReport, WaitsShowOnATerminal) {
   if (target().windows()) GTEST_SKIP() << "wine's console redraws a pseudo-terminal's screen in its own way";
   expect({{{"open", i2c_capture}, quiet}});
@@ -336,6 +337,9 @@ TEST_F(CliReport, WaitsShowOnATerminal) {
       {{"export-report", csv},
        {"# waiting for the application to accept the export"},
        "# wrote 9 rows of the logic analyzer report to " + target_path(csv) + "\n"},
+      {{"export-report", csv, "--wait"},
+       {"# waiting for the application to accept the export", "# waiting for the application's export: 0."},
+       "# wrote and checked 9 rows of the logic analyzer report to " + target_path(csv) + "\n"},
   };
   ProcessOptions options;
   options.terminal = true;
@@ -359,6 +363,57 @@ TEST_F(CliReport, WaitsShowOnATerminal) {
         << status;
     EXPECT_TRUE(status.ends_with("\r")) << status;
   }
+}
+
+// Check that with --wait an export returns once its file holds every row, in
+// each layout and for both reports, and says so; and that a form it cannot
+// check is refused before anything is exported.
+TEST_F(CliReport, ExportReportWait) {
+  const std::string plain = path("plain.csv"), bare = path("bare.csv"), px = path("px.csv"), text = path("r.txt");
+  const auto checked = [](const std::string& rows, const std::string& report, const std::string& file) {
+    return Expected{0, "", "# wrote and checked " + rows + " rows of the " + report + " report to " + target_path(file) + "\n"};
+  };
+  expect({
+      {{"open", i2c_capture}, quiet},
+      {{"export-report", plain, "--wait"}, checked("9", "logic analyzer", plain)},
+      {{"export-report", bare, "--wait", "--no-header", "--no-timestamp"}, checked("9", "logic analyzer", bare)},
+      {{"export-report", text, "--wait"},
+       {1, "",
+        "Error: invalid wait: only an export to a .csv file can be checked, its rows being counted in the CSV form; "
+        "name a .csv file, or do not wait\n"}},
+      {{"open", exerciser_capture}, quiet},
+      {{"export-report", px, "--wait"}, checked("20", "exerciser", px)},
+  });
+  // Whole as soon as the command returned.
+  for (const auto& [file, lines] : {std::pair{plain, 10}, std::pair{bare, 9}, std::pair{px, 21}}) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), lines) << file;
+    EXPECT_TRUE(written.ends_with("\r\n")) << file;
+  }
+  EXPECT_FALSE(std::filesystem::exists(text));
+}
+
+// Check that an export the application could not write whole (past its
+// file-size limit, as on a full disk) fails with --wait as a query fails on
+// such a file, while without it the line says what was asked of the
+// application.
+TEST_F(CliReport, ExportReportThatTheApplicationCouldNotWriteWhole) {
+  start({"--file-size-limit", "65536"});
+  const std::string capture = path("uart.zcap");
+  std::ofstream(capture) << "zcap 1\ngenerate uart transactions=20000\n";
+  const std::string cut = path("cut.csv");
+  const std::string short_file = "could not make sense of an export file with fewer rows than the report";
+  expect({
+      {{"open", capture}, quiet},
+      {{"export-report", cut}, {0, "", "# wrote 20001 rows of the logic analyzer report to " + target_path(cut) + "\n"}},
+      {{"export-report", cut, "--wait"}, {1, "", "Error: " + short_file + "\n"}},
+      {{"--json", "export-report", cut, "--wait"},
+       {1, "",
+        "{\"message\":\"" + short_file +
+            "\",\"kind\":\"unexpected_reply\",\"retryable\":false,\"what\":\"an export file with fewer rows than "
+            "the report\"}\n"}},
+  });
 }
 
 // Check the export refusals, the exerciser's layout refusal among them.

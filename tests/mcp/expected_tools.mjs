@@ -216,6 +216,12 @@ export const expectedTools = {
           description: 'Keep the header row. Logic Analyzer report only.',
           default: true,
         },
+        wait: {
+          type: 'boolean',
+          description:
+            'Wait until the application has written the file and check that it holds\nevery row, as `query_transactions` waits for its own export: the call\nfails when the file stays short or never finishes. The path must then be\nabsolute and end in `.csv`; a file already there is removed first, so that\nit cannot pass for the new one.',
+          default: false,
+        },
       },
       required: ['path'],
       $defs: { ReportSourceParam: reportSource },
@@ -230,6 +236,11 @@ export const expectedTools = {
         },
         source: { type: 'string', description: 'Which report answered, which matters when it was detected.' },
         rows: { ...uint, description: 'Rows the report held when it was written.' },
+        checked: {
+          type: 'boolean',
+          description:
+            'True when the file was waited for and holds every one of those rows\n(`wait`); false when only the command was accepted.',
+        },
       },
       required: ['path', 'source', 'rows'],
     },

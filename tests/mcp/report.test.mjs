@@ -1,11 +1,22 @@
 // The report tools against the simulated application: pages of the I2C and
-// exerciser sample reports, filtered and not, and report exports.
+// exerciser sample reports, filtered and not, and report exports, checked
+// and not.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { callError, callOk, connect, programs, startSim } from './harness.mjs';
+import {
+  callError,
+  callOk,
+  connect,
+  initialize,
+  initialized,
+  programs,
+  spawnServer,
+  startSim,
+  targetPath,
+} from './harness.mjs';
 
 const i2c = path.join(programs.captures, 'i2c.zcap');
 const exerciser = path.join(programs.captures, 'exerciser.zcap');
@@ -118,7 +129,7 @@ test('the exerciser report answers when its page is in front, one range at a tim
 test('export_report writes the whole report on the application host', async () => {
   await opened(i2c);
   const file = path.join(sim.directory, 'i2c.csv');
-  assert.deepEqual(await callOk(mcp, 'export_report', { path: file }), { path: file, source: 'la', rows: 9 });
+  assert.deepEqual(await callOk(mcp, 'export_report', { path: file }), { path: file, source: 'la', rows: 9, checked: false });
   await callOk(mcp, 'wait_for_capture');
   const lines = readFileSync(file, 'utf8').split('\r\n');
   assert.equal(lines[0], 'Timestamp,Address,R/W,Data,ACK,');
@@ -129,6 +140,7 @@ test('export_report writes the whole report on the application host', async () =
     path: bare,
     source: 'la',
     rows: 9,
+    checked: false,
   });
   await callOk(mcp, 'wait_for_capture');
   assert.equal(readFileSync(bare, 'utf8').split('\r\n')[0], '50h\tWrite\t00h 1Ah\tACK');
@@ -163,6 +175,115 @@ test('export_report refusals carry their kind', async () => {
     message: 'failed to deserialize parameters: `source`: expected one of "exerciser", "la", found the string "LA"',
     data: undefined,
   });
+});
+
+test('export_report with wait returns once the file holds every row, in each layout', async () => {
+  await opened(i2c);
+  for (const [name, layout] of [
+    ['checked.csv', {}],
+    ['bare.csv', { include_timestamp: false, include_header: false }],
+  ]) {
+    const file = path.join(sim.directory, name);
+    assert.deepEqual(await callOk(mcp, 'export_report', { path: targetPath(file), wait: true, ...layout }), {
+      path: targetPath(file),
+      source: 'la',
+      rows: 9,
+      checked: true,
+    });
+    // Read at once, without waiting for the application to settle.
+    const lines = readFileSync(file, 'utf8').split('\r\n');
+    assert.equal(lines.length, layout.include_header === false ? 10 : 11, name);
+    assert.equal(lines.at(-1), '', name);
+  }
+  await opened(exerciser);
+  const px = path.join(sim.directory, 'px.csv');
+  assert.deepEqual(await callOk(mcp, 'export_report', { path: targetPath(px), wait: true }), {
+    path: targetPath(px),
+    source: 'exerciser',
+    rows: 20,
+    checked: true,
+  });
+});
+
+test('export_report with wait refuses what it cannot check, before anything is exported', async () => {
+  await opened(i2c);
+  const text = path.join(sim.directory, 'r.txt');
+  const textReason =
+    'only an export to a .csv file can be checked, its rows being counted in the CSV form; name a .csv file, or do not wait';
+  assert.deepEqual(await callError(mcp.client, 'export_report', { path: targetPath(text), wait: true }), {
+    code: -32602,
+    message: `invalid wait: ${textReason}`,
+    data: { kind: 'invalid_parameter', retryable: false, parameter: 'wait', reason: textReason },
+  });
+  assert.equal(existsSync(text), false);
+  const relativeReason =
+    'an export to a relative path cannot be checked, since the application resolves it against its own working folder; give an absolute path';
+  assert.deepEqual(await callError(mcp.client, 'export_report', { path: 'r.csv', wait: true }), {
+    code: -32602,
+    message: `invalid path: ${relativeReason}`,
+    data: { kind: 'invalid_parameter', retryable: false, parameter: 'path', reason: relativeReason },
+  });
+});
+
+test('export_report with wait fails as a query does on a file the application could not write whole', async () => {
+  const limited = await startSim(['--file-size-limit', '65536']);
+  const client = await connect(limited);
+  try {
+    const capture = path.join(limited.directory, 'uart.zcap');
+    writeFileSync(capture, 'zcap 1\ngenerate uart transactions=20000\n');
+    await callOk(client, 'open_capture', { path: capture });
+    const file = targetPath(path.join(limited.directory, 'cut.csv'));
+    // Without waiting, what was asked of the application.
+    assert.deepEqual(await callOk(client, 'export_report', { path: file }), {
+      path: file,
+      source: 'la',
+      rows: 20001,
+      checked: false,
+    });
+    assert.equal((await callOk(client, 'wait_for_capture')).settled, true);
+    assert.deepEqual(await callError(client.client, 'export_report', { path: file, wait: true }), {
+      code: -32603,
+      message: 'could not make sense of an export file with fewer rows than the report',
+      data: { kind: 'unexpected_reply', retryable: false, what: 'an export file with fewer rows than the report' },
+    });
+  } finally {
+    await client.close();
+    await limited.stop();
+  }
+});
+
+// The export would grow for the server's whole command time limit; the test's
+// limit, far below it, is only there so that it fails rather than waits.
+test('an export_report wait cancelled while its file grows ends and frees the engine; its progress counts bytes', { timeout: 30000 }, async () => {
+  const growing = await startSim(['--fault', 'GROWING']);
+  const server = spawnServer(growing, ['--timeout', '600']);
+  const file = path.join(growing.directory, 'growing.csv');
+  try {
+    server.send(initialize);
+    await server.reply((m) => m.id === 0);
+    server.send(initialized);
+    const call = (id, name, args, _meta) =>
+      server.send({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: args, ...(_meta ? { _meta } : {}) } });
+    call(1, 'open_capture', { path: exerciser });
+    assert.ok((await server.reply((m) => m.id === 1)).result);
+    call(2, 'export_report', { path: targetPath(file), wait: true }, { progressToken: 'export' });
+    const progress = await server.reply((m) => m.method === 'notifications/progress');
+    assert.equal(progress.params.progressToken, 'export');
+    assert.equal(progress.params.total, undefined);
+    assert.equal(progress.params.message, `${progress.params.progress} bytes written`);
+
+    server.send({ jsonrpc: '2.0', method: 'notifications/cancelled', params: { requestId: 2 } });
+    call(3, 'list_devices', {});
+    const devices = await server.reply((m) => m.id === 3);
+    assert.equal(devices.result?.isError, false, JSON.stringify(devices));
+    assert.ok(!server.lines.some((m) => m.id === 2), 'the cancelled export was answered');
+    // The file is the user's, left as the application writes it.
+    assert.ok(existsSync(file));
+  } finally {
+    server.child.stdin.end();
+    await server.exited;
+    await growing.stop();
+  }
 });
 
 test('a byte-order mark before the export header is not part of the first column name', async () => {

@@ -175,9 +175,9 @@ std::string summary_line(const TransactionSummary& summary) {
   return line + "\n";
 }
 
-std::string exported_line(const ExportedReport& report) {
-  return "# wrote " + std::to_string(report.rows) + " rows of the " + display_name(report.source) + " report to " +
-         report.path + "\n";
+std::string exported_line(const ExportedReport& report, bool checked) {
+  return std::string(checked ? "# wrote and checked " : "# wrote ") + std::to_string(report.rows) + " rows of the " +
+         display_name(report.source) + " report to " + report.path + "\n";
 }
 
 std::string image_line(const WaveformImage& image) { return "# " + to_string(image) + "\n"; }

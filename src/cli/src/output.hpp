@@ -93,8 +93,9 @@ std::string summary_text(const TransactionSummary& summary);
 /// rows hold {n} other values", each when there is one, and a line end.
 std::string summary_line(const TransactionSummary& summary);
 
-/// "# wrote {rows} rows of the {report} report to {path}" and a line end.
-std::string exported_line(const ExportedReport& report);
+/// "# wrote {rows} rows of the {report} report to {path}" and a line end;
+/// "# wrote and checked ..." when the file was waited for and found whole.
+std::string exported_line(const ExportedReport& report, bool checked);
 
 /// "# {the image's summary}" and a line end.
 std::string image_line(const WaveformImage& image);

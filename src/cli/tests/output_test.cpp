@@ -176,9 +176,12 @@ TEST(Output, TransactionSummaries) {
 }
 
 TEST(Output, SummaryLinesOfExportsAndImages) {
-  EXPECT_EQ(exported_line({"/tmp/r.csv", 9, ReportSource::LogicAnalyzer}),
+  EXPECT_EQ(exported_line({"/tmp/r.csv", 9, ReportSource::LogicAnalyzer}, false),
             "# wrote 9 rows of the logic analyzer report to /tmp/r.csv\n");
-  EXPECT_EQ(exported_line({"C:\\r.txt", 0, ReportSource::Exerciser}), "# wrote 0 rows of the exerciser report to C:\\r.txt\n");
+  EXPECT_EQ(exported_line({"C:\\r.txt", 0, ReportSource::Exerciser}, false),
+            "# wrote 0 rows of the exerciser report to C:\\r.txt\n");
+  EXPECT_EQ(exported_line({"C:\\r.csv", 20, ReportSource::Exerciser}, true),
+            "# wrote and checked 20 rows of the exerciser report to C:\\r.csv\n");
   EXPECT_EQ(image_line({std::nullopt, "C:\\a.png", std::nullopt, ViewState::Untouched}),
             "# wrote C:\\a.png showing the view as it was\n");
 }

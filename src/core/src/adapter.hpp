@@ -1,8 +1,8 @@
 // VantrelAdapter: the one interface both programs operate the application
 // through. Owns one session and the reader of export files, and forwards each
 // operation to the function that runs it on the session (identity.hpp,
-// count.hpp, capture.hpp, report_export.hpp, transaction_query.hpp,
-// waveform.hpp). Used by one caller at a time.
+// count.hpp, capture.hpp, report_export.hpp, export_check.hpp,
+// transaction_query.hpp, waveform.hpp). Used by one caller at a time.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "clock.hpp"
 #include "count.hpp"
 #include "error.hpp"
+#include "export_check.hpp"
 #include "ffi.hpp"
 #include "file_reader.hpp"
 #include "identity.hpp"
@@ -58,9 +59,12 @@ class VantrelAdapter {
     return vantrel::wait_for_capture(session_, timeout, std::forward<OnPoll>(on_poll), std::move(stop));
   }
 
-  // Reports (report_export.hpp, transaction_query.hpp, transaction_summary.hpp).
+  // Reports (report_export.hpp, export_check.hpp, transaction_query.hpp,
+  // transaction_summary.hpp).
   [[nodiscard]] std::expected<ResolvedSource, Error> resolve_source(std::optional<ReportSource> requested);
   [[nodiscard]] std::expected<ExportedReport, Error> export_report(const ExportRequest& request);
+  [[nodiscard]] std::expected<ExportedReport, Error> export_and_check_report(const ExportRequest& request,
+                                                                             const FileWatch& watch = {});
   [[nodiscard]] std::expected<TransactionPage, Error> query_transactions(const TransactionQuery& query,
                                                                          const FileWatch& watch = {});
   [[nodiscard]] std::expected<TransactionSummary, Error> summarize_transactions(const SummaryRequest& request,
@@ -143,6 +147,12 @@ std::expected<ResolvedSource, Error> VantrelAdapter<V, C>::resolve_source(std::o
 template <VisaApi V, Clock C>
 std::expected<ExportedReport, Error> VantrelAdapter<V, C>::export_report(const ExportRequest& request) {
   return vantrel::export_report(session_, request);
+}
+
+template <VisaApi V, Clock C>
+std::expected<ExportedReport, Error> VantrelAdapter<V, C>::export_and_check_report(const ExportRequest& request,
+                                                                                 const FileWatch& watch) {
+  return vantrel::export_and_check_report(session_, reader_, request, watch);
 }
 
 template <VisaApi V, Clock C>

@@ -89,19 +89,37 @@ template <VisaApi V, Clock C>
   return std::unexpected(std::move(*last));
 }
 
-/// Has the application write the whole report to request.path. Fails with
-/// the resolution's error, NothingToExport for an empty report, the command's
-/// error before anything more is sent, or the session's error. Returns once
-/// the application accepted the command; it may still be writing the file.
+/// An export ready to be sent: the report it writes, its row count, and the
+/// command.
+struct PreparedExport {
+  ReportSource source;
+  std::uint64_t rows;
+  std::string command;
+};
+
+/// Resolves the report to export and builds its command, sending only row
+/// count queries. Fails with the resolution's error, NothingToExport for an
+/// empty report, or the command's error.
 template <VisaApi V, Clock C>
-[[nodiscard]] std::expected<ExportedReport, Error> export_report(Session<V, C>& session, const ExportRequest& request) {
+[[nodiscard]] std::expected<PreparedExport, Error> prepare_export(Session<V, C>& session, const ExportRequest& request) {
   auto resolved = resolve_source(session, request.source);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   if (resolved->rows == 0) return std::unexpected(Error::NothingToExport{report_name(resolved->source)});
   auto command = export_command(resolved->source, request);
   if (!command) return std::unexpected(std::move(command.error()));
-  if (auto sent = session.command(*command); !sent) return std::unexpected(std::move(sent.error()));
-  return ExportedReport{request.path, resolved->rows, resolved->source};
+  return PreparedExport{resolved->source, resolved->rows, std::move(*command)};
+}
+
+/// Has the application write the whole report to request.path. Fails with
+/// prepare_export's errors before anything more is sent, or the session's
+/// error. Returns once the application accepted the command; it may still be
+/// writing the file.
+template <VisaApi V, Clock C>
+[[nodiscard]] std::expected<ExportedReport, Error> export_report(Session<V, C>& session, const ExportRequest& request) {
+  auto prepared = prepare_export(session, request);
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  if (auto sent = session.command(prepared->command); !sent) return std::unexpected(std::move(sent.error()));
+  return ExportedReport{request.path, prepared->rows, prepared->source};
 }
 
 }  // namespace vantrel

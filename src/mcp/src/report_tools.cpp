@@ -1,5 +1,5 @@
 // The report tools: each a thin front on one report operation of the adapter,
-// run as one job under the engine lock, safe to repeat; the two that wait for
+// run as one job under the engine lock, safe to repeat; those that wait for
 // an export file end with a cancelled call and show the file growing.
 #include "report_tools.hpp"
 
@@ -64,8 +64,15 @@ FileWatch export_watch(ToolCall& call) {
 }
 
 std::expected<ExportReportResult, Error> export_report(ExportReportParams params, ToolCall& call) {
+  const bool wait = params.wait;
   const ExportRequest request = export_request_of(std::move(params));
-  return call.run([&](McpAdapter& adapter) { return adapter.export_report(request); }, export_report_result);
+  if (!wait) {
+    return call.run([&](McpAdapter& adapter) { return adapter.export_report(request); },
+                    [](ExportedReport exported) { return export_report_result(std::move(exported), false); });
+  }
+  const FileWatch watch = export_watch(call);
+  return call.run_cancellable([&](McpAdapter& adapter) { return adapter.export_and_check_report(request, watch); },
+                              [](ExportedReport exported) { return export_report_result(std::move(exported), true); });
 }
 
 std::expected<TransactionsResult, Error> query_transactions(QueryTransactionsParams params, ToolCall& call) {

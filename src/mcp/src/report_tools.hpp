@@ -27,6 +27,7 @@ struct ExportReportParams {
   bool include_timestamp = true;
   bool timestamp_in_seconds = false;
   bool include_header = true;
+  bool wait = false;
 };
 
 struct QueryTransactionsParams {
@@ -75,6 +76,13 @@ struct RecordInfo<ExportReportParams> {
             "trigger: one displaying absolute capture dates writes those regardless.",
             Presence::Defaulted),
       field("include_header", &ExportReportParams::include_header, "Keep the header row. Logic Analyzer report only.",
+            Presence::Defaulted),
+      field("wait", &ExportReportParams::wait,
+            "Wait until the application has written the file and check that it holds\n"
+            "every row, as `query_transactions` waits for its own export: the call\n"
+            "fails when the file stays short or never finishes. The path must then be\n"
+            "absolute and end in `.csv`; a file already there is removed first, so that\n"
+            "it cannot pass for the new one.",
             Presence::Defaulted),
   };
 };

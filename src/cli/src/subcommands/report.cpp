@@ -1,6 +1,6 @@
 // The report subcommands: `transactions` prints a page of the open report as
 // TSV, `summarize` the counts over all of it, `export-report PATH` has the
-// application write the whole report.
+// application write the whole report (and with --wait checks the file).
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +59,11 @@ void add_source_option(CLI::App& command, std::optional<ReportSource>& source, c
           values));
 }
 
+/// A wait for an export file followed on the status line.
+FileWatch shown_on(StatusLine& status) {
+  return FileWatch{[&status](const ExportLook& look) { status.show(export_wait_text(look)); }, {}};
+}
+
 struct TransactionsOptions {
   TransactionQuery query;
   std::vector<std::string> filter_texts;
@@ -74,6 +79,7 @@ struct ExportReportOptions {
   bool no_timestamp = false;
   bool seconds = false;
   bool no_header = false;
+  bool wait = false;
 };
 
 }  // namespace
@@ -100,8 +106,7 @@ void declare_transactions(CLI::App& command, Invocation& invocation) {
   auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
     for (const std::string& text : options->filter_texts) options->query.filters.push_back(parse_filter(text));
     status.show("# waiting for the application's export of the report");
-    auto page = adapter.query_transactions(
-        options->query, FileWatch{[&](const ExportLook& look) { status.show(export_wait_text(look)); }, {}});
+    auto page = adapter.query_transactions(options->query, shown_on(status));
     if (!page) return std::unexpected(std::move(page.error()));
     std::string text = transactions_text(*page);
     std::string summary = page_summary_line(*page);
@@ -135,8 +140,7 @@ void declare_summarize(CLI::App& command, Invocation& invocation) {
   auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
     for (const std::string& text : options->filter_texts) options->request.filters.push_back(parse_filter(text));
     status.show("# waiting for the application's export of the report");
-    auto summary = adapter.summarize_transactions(
-        options->request, FileWatch{[&](const ExportLook& look) { status.show(export_wait_text(look)); }, {}});
+    auto summary = adapter.summarize_transactions(options->request, shown_on(status));
     if (!summary) return std::unexpected(std::move(summary.error()));
     std::string text = summary_text(*summary);
     std::string line = summary_line(*summary);
@@ -154,15 +158,20 @@ void declare_export_report(CLI::App& command, Invocation& invocation) {
                    "Write timestamps in seconds. Ignored when the report shows absolute capture dates "
                    "rather than time from the trigger");
   command.add_flag("--no-header", options->no_header, "Drop the header row");
+  command.add_flag("--wait", options->wait,
+                   "Wait until the application has written PATH and check that it holds every row, as "
+                   "`transactions` waits for its export; fail when it stays short or never finishes. CSV only; a "
+                   "file already at PATH is removed first");
   auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
     options->request.path = absolute_path(options->request.path);
     options->request.layout = ReportLayout{!options->no_timestamp, options->seconds, !options->no_header};
     status.show("# waiting for the application to accept the export");
-    auto exported = adapter.export_report(options->request);
+    auto exported = options->wait ? adapter.export_and_check_report(options->request, shown_on(status))
+                                  : adapter.export_report(options->request);
     if (!exported) return std::unexpected(std::move(exported.error()));
-    std::string summary = exported_line(*exported);
+    std::string summary = exported_line(*exported, options->wait);
     return Outcome{"", std::move(summary),
-                   Codec<ExportReportResult>::write(export_report_result(std::move(*exported)))};
+                   Codec<ExportReportResult>::write(export_report_result(std::move(*exported), options->wait))};
   };
   run_when_parsed(command, invocation, std::move(run));
 }
