@@ -399,7 +399,7 @@ TEST_F(CliReport, ExportReportWait) {
 // such a file, while without it the line says what was asked of the
 // application.
 TEST_F(CliReport, ExportReportThatTheApplicationCouldNotWriteWhole) {
-  start({"--file-size-limit", "65536"});
+  ASSERT_NO_FATAL_FAILURE(start({"--file-size-limit", "65536"}));
   const std::string capture = path("uart.zcap");
   std::ofstream(capture) << "zcap 1\ngenerate uart transactions=20000\n";
   const std::string cut = path("cut.csv");
