@@ -278,3 +278,15 @@ export const initialize = {
 
 /// The notification that completes the initialisation exchange.
 export const initialized = { jsonrpc: '2.0', method: 'notifications/initialized' };
+
+/// A bare vantrel-mcp (spawnServer) once initialised, and `call(id, name, args, _meta)`, which
+/// sends it a tools/call.
+export async function initializedServer(sim, args = []) {
+  const server = spawnServer(sim, args);
+  server.send(initialize);
+  await server.reply((m) => m.id === 0);
+  server.send(initialized);
+  const call = (id, name, toolArgs, _meta) =>
+    server.send({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: toolArgs, ...(_meta ? { _meta } : {}) } });
+  return { server, call };
+}

@@ -6,17 +6,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import {
-  callError,
-  callOk,
-  connect,
-  initialize,
-  initialized,
-  programs,
-  spawnServer,
-  startSim,
-  targetPath,
-} from './harness.mjs';
+import { callError, callOk, connect, initializedServer, programs, startSim, targetPath } from './harness.mjs';
 
 const i2c = path.join(programs.captures, 'i2c.zcap');
 const exerciser = path.join(programs.captures, 'exerciser.zcap');
@@ -256,14 +246,9 @@ test('export_report with wait fails as a query does on a file the application co
 // limit, far below it, is only there so that it fails rather than waits.
 test('an export_report wait cancelled while its file grows ends and frees the engine; its progress counts bytes', { timeout: 30000 }, async () => {
   const growing = await startSim(['--fault', 'GROWING']);
-  const server = spawnServer(growing, ['--timeout', '600']);
+  const { server, call } = await initializedServer(growing, ['--timeout', '600']);
   const file = path.join(growing.directory, 'growing.csv');
   try {
-    server.send(initialize);
-    await server.reply((m) => m.id === 0);
-    server.send(initialized);
-    const call = (id, name, args, _meta) =>
-      server.send({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: args, ...(_meta ? { _meta } : {}) } });
     call(1, 'open_capture', { path: exerciser });
     assert.ok((await server.reply((m) => m.id === 1)).result);
     call(2, 'export_report', { path: targetPath(file), wait: true }, { progressToken: 'export' });

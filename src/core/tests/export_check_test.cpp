@@ -19,7 +19,6 @@ namespace {
 
 using testing::E;
 using testing::FailsWith;
-using testing::FakeClock;
 using testing::FakeReply;
 using testing::FakeVisa;
 using testing::HasValue;
