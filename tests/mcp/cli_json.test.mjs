@@ -68,7 +68,7 @@ test('every subcommand prints the record of its tool', async () => {
     await callOk(mcp, 'export_report', { path: targetPath(csv), include_header: false }),
   );
   const checked = await printed('export_report', ['export-report', csv, '--wait']);
-  assert.deepEqual(checked, { path: targetPath(csv), source: 'la', rows: 9, checked: true });
+  assert.deepEqual(checked, { path: targetPath(csv), source: 'la', rows: 9 });
   assert.deepEqual(checked, await callOk(mcp, 'export_report', { path: targetPath(csv), wait: true }));
   assert.deepEqual(
     await printed('export_waveform_image', ['export-image', png, '--per-div', '3us']),

@@ -236,11 +236,6 @@ export const expectedTools = {
         },
         source: { type: 'string', description: 'Which report answered, which matters when it was detected.' },
         rows: { ...uint, description: 'Rows the report held when it was written.' },
-        checked: {
-          type: 'boolean',
-          description:
-            'True when the file was waited for and holds every one of those rows\n(`wait`); false when only the command was accepted.',
-        },
       },
       required: ['path', 'source', 'rows'],
     },

@@ -119,7 +119,7 @@ test('the exerciser report answers when its page is in front, one range at a tim
 test('export_report writes the whole report on the application host', async () => {
   await opened(i2c);
   const file = path.join(sim.directory, 'i2c.csv');
-  assert.deepEqual(await callOk(mcp, 'export_report', { path: file }), { path: file, source: 'la', rows: 9, checked: false });
+  assert.deepEqual(await callOk(mcp, 'export_report', { path: file }), { path: file, source: 'la', rows: 9 });
   await callOk(mcp, 'wait_for_capture');
   const lines = readFileSync(file, 'utf8').split('\r\n');
   assert.equal(lines[0], 'Timestamp,Address,R/W,Data,ACK,');
@@ -130,7 +130,6 @@ test('export_report writes the whole report on the application host', async () =
     path: bare,
     source: 'la',
     rows: 9,
-    checked: false,
   });
   await callOk(mcp, 'wait_for_capture');
   assert.equal(readFileSync(bare, 'utf8').split('\r\n')[0], '50h\tWrite\t00h 1Ah\tACK');
@@ -178,7 +177,6 @@ test('export_report with wait returns once the file holds every row, in each lay
       path: targetPath(file),
       source: 'la',
       rows: 9,
-      checked: true,
     });
     // Read at once, without waiting for the application to settle.
     const lines = readFileSync(file, 'utf8').split('\r\n');
@@ -191,7 +189,6 @@ test('export_report with wait returns once the file holds every row, in each lay
     path: targetPath(px),
     source: 'exerciser',
     rows: 20,
-    checked: true,
   });
 });
 
@@ -228,7 +225,6 @@ test('export_report with wait fails as a query does on a file the application co
       path: file,
       source: 'la',
       rows: 20001,
-      checked: false,
     });
     assert.equal((await callOk(client, 'wait_for_capture')).settled, true);
     assert.deepEqual(await callError(client.client, 'export_report', { path: file, wait: true }), {

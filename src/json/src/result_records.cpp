@@ -38,8 +38,8 @@ WaitForCaptureResult wait_for_capture_result(CaptureWait wait) {
                               finite(wait.status.progress_percent), seconds_of(wait.waited), wait.polls};
 }
 
-ExportReportResult export_report_result(ExportedReport exported, bool checked) {
-  return ExportReportResult{std::move(exported.path), source_name(exported.source), Uint{exported.rows}, checked};
+ExportReportResult export_report_result(ExportedReport exported) {
+  return ExportReportResult{std::move(exported.path), source_name(exported.source), Uint{exported.rows}};
 }
 
 TransactionsResult transactions_result(TransactionPage page) {

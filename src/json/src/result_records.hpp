@@ -56,7 +56,6 @@ struct ExportReportResult {
   std::string path;
   std::string source;
   Uint rows;
-  bool checked = false;
 };
 
 /// query_transactions.
@@ -156,10 +155,6 @@ struct RecordInfo<ExportReportResult> {
             "Where the file was written, on the application's host rather than this\nserver's."),
       field("source", &ExportReportResult::source, "Which report answered, which matters when it was detected."),
       field("rows", &ExportReportResult::rows, "Rows the report held when it was written."),
-      field("checked", &ExportReportResult::checked,
-            "True when the file was waited for and holds every one of those rows\n"
-            "(`wait`); false when only the command was accepted.",
-            Presence::Omittable),
   };
 };
 
@@ -293,8 +288,7 @@ CaptureStatusResult capture_status_result(CaptureStatus status);
 /// The wait's outcome, without `ready` (it equals `settled`).
 WaitForCaptureResult wait_for_capture_result(CaptureWait wait);
 
-/// The export; `checked` when its file was waited for and found whole.
-ExportReportResult export_report_result(ExportedReport exported, bool checked);
+ExportReportResult export_report_result(ExportedReport exported);
 
 /// The page, and the cap on its size.
 TransactionsResult transactions_result(TransactionPage page);

@@ -66,13 +66,10 @@ FileWatch export_watch(ToolCall& call) {
 std::expected<ExportReportResult, Error> export_report(ExportReportParams params, ToolCall& call) {
   const bool wait = params.wait;
   const ExportRequest request = export_request_of(std::move(params));
-  if (!wait) {
-    return call.run([&](McpAdapter& adapter) { return adapter.export_report(request); },
-                    [](ExportedReport exported) { return export_report_result(std::move(exported), false); });
-  }
+  if (!wait) return call.run([&](McpAdapter& adapter) { return adapter.export_report(request); }, export_report_result);
   const FileWatch watch = export_watch(call);
   return call.run_cancellable([&](McpAdapter& adapter) { return adapter.export_and_check_report(request, watch); },
-                              [](ExportedReport exported) { return export_report_result(std::move(exported), true); });
+                              export_report_result);
 }
 
 std::expected<TransactionsResult, Error> query_transactions(QueryTransactionsParams params, ToolCall& call) {

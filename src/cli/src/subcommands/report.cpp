@@ -171,7 +171,7 @@ void declare_export_report(CLI::App& command, Invocation& invocation) {
     if (!exported) return std::unexpected(std::move(exported.error()));
     std::string summary = exported_line(*exported, options->wait);
     return Outcome{"", std::move(summary),
-                   Codec<ExportReportResult>::write(export_report_result(std::move(*exported), options->wait))};
+                   Codec<ExportReportResult>::write(export_report_result(std::move(*exported)))};
   };
   run_when_parsed(command, invocation, std::move(run));
 }
