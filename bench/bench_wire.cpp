@@ -1,10 +1,17 @@
 // Reading one message line: the server's JSON reader against nlohmann's
 // parser it stands in for, and what the nesting scan adds; on a typical tool
-// call, on the shortest one (list_devices), and on a line near the size limit
-// that is mostly one long string.
+// call, on the shortest one (list_devices), and on lines near the size limit
+// of every shape: one long string, the floor, and beside it many keys, many
+// small values, numbers of every form, and a fault at the end. How many
+// times the floor each shape takes is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "json_nesting.hpp"
 #include "json_reader.hpp"
@@ -28,44 +35,121 @@ const std::string& short_call() {
   return line;
 }
 
-const std::string& long_string() {
-  static const std::string line = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")" +
-                                  std::string(max_message_bytes - 100, 'x') + R"("}})";
-  return line;
+/// A ping whose params are `open`, then `item` again and again (the last
+/// without its comma) as near the size limit as it goes, then `close`.
+std::string ping_of(std::string_view open, std::string_view item, std::string_view close) {
+  const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":)";
+  std::string line = head + std::string(open);
+  while (line.size() + item.size() + close.size() + 1 < max_message_bytes) line += item;
+  if (line.back() == ',') line.pop_back();
+  return line + std::string(close) + "}";
 }
 
-void parse(benchmark::State& state, const std::string& line) {
+/// Each key a number of its own, written in five characters.
+std::string many_keys(std::string_view close) {
+  const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{)";
+  std::string line = head;
+  char key[16];
+  for (unsigned i = 0; line.size() + 10 + close.size() + 1 < max_message_bytes; ++i) {
+    std::snprintf(key, sizeof key, "\"%05x\":0,", i);
+    line += key;
+  }
+  line.pop_back();
+  return line + std::string(close);
+}
+
+struct Shape {
+  std::string name;
+  std::string line;
+};
+
+const std::vector<Shape>& large_lines() {
+  static const std::vector<Shape> shapes = {
+      {"long_string", R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")" +
+                          std::string(max_message_bytes - 100, 'x') + R"("}})"},
+      {"many_keys", many_keys("}}")},
+      {"small_integers", ping_of(R"({"a":[)", "0,", "]}")},
+      {"empty_objects", ping_of(R"({"a":[)", "{},", "]}")},
+      {"short_strings", ping_of(R"({"a":[)", R"("",)", "]}")},
+      {"fractions", ping_of(R"({"a":[)", "-1.25e-3,", "]}")},
+      {"long_integers", ping_of(R"({"a":[)", "-1234567890123456789,18446744073709551616,", "]}")},
+      {"fault_at_the_end", many_keys("}")},
+  };
+  return shapes;
+}
+
+void time_parse(benchmark::State& state, const std::string& line) {
   for (auto _ : state) benchmark::DoNotOptimize(Json::parse(line));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 
-void read(benchmark::State& state, const std::string& line) {
-  for (auto _ : state) benchmark::DoNotOptimize(read_json(line));
+void time_read(benchmark::State& state, const std::string& line) {
+  for (auto _ : state) {
+    try {
+      benchmark::DoNotOptimize(read_json(line));
+    } catch (const Json::exception&) {
+      // A line with a fault is timed to its refusal.
+    }
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 
-void scan(benchmark::State& state, const std::string& line) {
+void time_scan(benchmark::State& state, const std::string& line) {
   for (auto _ : state) benchmark::DoNotOptimize(nests_deeper_than(line, max_nesting_depth));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 
-void BM_ParseToolCall(benchmark::State& state) { parse(state, tool_call()); }
-void BM_ReadToolCall(benchmark::State& state) { read(state, tool_call()); }
-void BM_ScanToolCall(benchmark::State& state) { scan(state, tool_call()); }
-void BM_ParseShortCall(benchmark::State& state) { parse(state, short_call()); }
-void BM_ReadShortCall(benchmark::State& state) { read(state, short_call()); }
-void BM_ParseLongString(benchmark::State& state) { parse(state, long_string()); }
-void BM_ReadLongString(benchmark::State& state) { read(state, long_string()); }
-void BM_ScanLongString(benchmark::State& state) { scan(state, long_string()); }
+// The console report, then how many times the long string's time each large
+// line takes to read (the medians, with --benchmark_repetitions).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
-BENCHMARK(BM_ParseToolCall);
-BENCHMARK(BM_ReadToolCall);
-BENCHMARK(BM_ScanToolCall);
-BENCHMARK(BM_ParseShortCall);
-BENCHMARK(BM_ReadShortCall);
-BENCHMARK(BM_ParseLongString)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadLongString)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanLongString)->Unit(benchmark::kMicrosecond);
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+        times_[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto floor = times_.find("read/long_string");
+    if (floor == times_.end()) return;
+    for (const Shape& shape : large_lines()) {
+      const auto time = times_.find("read/" + shape.name);
+      if (time != times_.end()) {
+        std::printf("%-18s %6.2fx the long string\n", shape.name.c_str(), time->second / floor->second);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
 
 }  // namespace
 }  // namespace vantrel
+
+int main(int argc, char** argv) {
+  using namespace vantrel;
+  benchmark::RegisterBenchmark("parse/tool_call", time_parse, tool_call());
+  benchmark::RegisterBenchmark("read/tool_call", time_read, tool_call());
+  benchmark::RegisterBenchmark("scan/tool_call", time_scan, tool_call());
+  benchmark::RegisterBenchmark("parse/short_call", time_parse, short_call());
+  benchmark::RegisterBenchmark("read/short_call", time_read, short_call());
+  const Shape& floor = large_lines().front();
+  benchmark::RegisterBenchmark("parse/long_string", time_parse, floor.line)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("scan/long_string", time_scan, floor.line)->Unit(benchmark::kMicrosecond);
+  for (const Shape& shape : large_lines()) {
+    benchmark::RegisterBenchmark(("read/" + shape.name).c_str(), time_read, shape.line)->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

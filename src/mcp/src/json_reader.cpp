@@ -1,14 +1,22 @@
 // The plain JSON reader: one pass over the bytes, building the value as it
 // goes, giving the text up to nlohmann's parser at the first thing it does
-// not read itself.
+// not read itself. Both gather an object's members apart and make the object
+// once they are all read, since the object's own lookup of a key is linear.
 #include "json_reader.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "utf8.hpp"
 
@@ -19,8 +27,59 @@ namespace {
 // messages nest far less.
 constexpr int deepest = 64;
 
-// Integers up to this many digits fit both an int64_t and a uint64_t.
-constexpr std::ptrdiff_t longest_integer = 18;
+using Member = std::pair<std::string, Json>;
+
+/// Makes objects of their members in the order given, a key given again
+/// keeping its first place and taking its last value, as nlohmann's parser
+/// makes them, in time linear in their number: the parser looks each key up
+/// in the object made so far, which takes time that grows with the square of
+/// the number of keys.
+class ObjectMaker {
+ public:
+  /// The object of `members`, which are moved from.
+  Json make(std::span<Member> members) {
+    Json out = Json::object();
+    auto& object = out.get_ref<Json::object_t&>();
+    object.reserve(members.size());
+    if (members.size() <= few) {
+      for (Member& member : members) {
+        const auto same = std::find_if(object.begin(), object.end(),
+                                       [&](const auto& made) { return made.first == member.first; });
+        if (same == object.end()) {
+          object.emplace_back(std::move(member.first), std::move(member.second));
+        } else {
+          same->second = std::move(member.second);
+        }
+      }
+      return out;
+    }
+    // Open addressing at most half full: each slot holds 1 + the place of a
+    // key in `object`, or 0.
+    const std::size_t mask = std::bit_ceil(members.size() * 2) - 1;
+    slots_.assign(mask + 1, 0);
+    for (Member& member : members) {
+      for (std::size_t at = std::hash<std::string>{}(member.first) & mask;; at = (at + 1) & mask) {
+        if (slots_[at] == 0) {
+          object.emplace_back(std::move(member.first), std::move(member.second));
+          slots_[at] = object.size();
+          break;
+        }
+        const auto made = object.begin() + static_cast<std::ptrdiff_t>(slots_[at] - 1);
+        if (made->first == member.first) {
+          made->second = std::move(member.second);
+          break;
+        }
+      }
+    }
+    return out;
+  }
+
+ private:
+  // Up to this many members are compared with each other rather than hashed.
+  static constexpr std::size_t few = 8;
+
+  std::vector<std::size_t> slots_;
+};
 
 // The bytes that stand for themselves inside a string: printable ASCII but
 // the quote and the backslash. The rest end a plain run.
@@ -70,30 +129,36 @@ class PlainReader {
         out = nullptr;
         return true;
       default:
-        return integer(out);
+        return number(out);
     }
   }
 
   bool object(Json& out, int depth) {
     if (depth > deepest) return false;
     ++at_;
-    out = Json::object();
-    auto& members = out.get_ref<Json::object_t&>();
     skip_space();
-    if (take('}')) return true;
+    if (take('}')) {
+      out = Json::object();
+      return true;
+    }
+    const std::size_t first = members_.size();
     for (;;) {
       std::string key;
       if (at_ == end_ || *at_ != '"' || !string(key)) return false;
       skip_space();
       if (!take(':')) return false;
       skip_space();
-      // A key given again keeps its first place and takes the new value.
-      if (!value(members[std::move(key)], depth)) return false;
+      Json item;
+      if (!value(item, depth)) return false;
+      members_.emplace_back(std::move(key), std::move(item));
       skip_space();
-      if (take('}')) return true;
+      if (take('}')) break;
       if (!take(',')) return false;
       skip_space();
     }
+    out = maker_.make(std::span(members_).subspan(first));
+    members_.resize(first);
+    return true;
   }
 
   bool array(Json& out, int depth) {
@@ -204,21 +269,57 @@ class PlainReader {
     return unit;
   }
 
-  /// A whole number as nlohmann's parser types it: unsigned unless negative.
-  bool integer(Json& out) {
-    const bool negative = take('-');
-    const char* digits = at_;
-    std::uint64_t magnitude = 0;
-    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') magnitude = magnitude * 10 + static_cast<unsigned>(*at_++ - '0');
-    const std::ptrdiff_t count = at_ - digits;
-    if (count == 0 || count > longest_integer || (*digits == '0' && count > 1)) return false;
-    if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) return false;
-    if (negative) {
-      out = -static_cast<std::int64_t>(magnitude);
-    } else {
-      out = magnitude;
+  /// A number as nlohmann's parser types it: an integer unsigned unless
+  /// negative, and a double when it has a fraction or an exponent or does not
+  /// fit 64 bits. False for one beyond a double's range, which the parser
+  /// refuses, or too small for a double's, which it reads its own way.
+  bool number(Json& out) {
+    const char* start = at_;
+    take('-');
+    if (!take('0')) {
+      if (at_ == end_ || *at_ < '1' || *at_ > '9') return false;
+      skip_digits();
     }
+    bool integral = true;
+    if (take('.')) {
+      integral = false;
+      if (!digits()) return false;
+    }
+    if (take('e') || take('E')) {
+      integral = false;
+      if (!take('+')) take('-');
+      if (!digits()) return false;
+    }
+    if (integral) {
+      if (*start == '-') {
+        std::int64_t n = 0;
+        if (std::from_chars(start, at_, n).ec == std::errc()) {
+          out = n;
+          return true;
+        }
+      } else {
+        std::uint64_t n = 0;
+        if (std::from_chars(start, at_, n).ec == std::errc()) {
+          out = n;
+          return true;
+        }
+      }
+    }
+    double x = 0;
+    if (std::from_chars(start, at_, x).ec != std::errc()) return false;
+    out = x;
     return true;
+  }
+
+  /// One or more digits.
+  bool digits() {
+    const char* from = at_;
+    skip_digits();
+    return at_ != from;
+  }
+
+  void skip_digits() {
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
   }
 
   bool word(std::string_view expected) {
@@ -242,6 +343,80 @@ class PlainReader {
 
   const char* at_;
   const char* end_;
+  std::vector<Member> members_;  // of every object still open, innermost last
+  ObjectMaker maker_;
+};
+
+/// The value nlohmann's parser reads, built from its events as its own
+/// builder builds it, but with each object made by ObjectMaker; a refusal is
+/// thrown as the parser throws it. Builds without recursing, at any depth.
+class ValueBuilder {
+ public:
+  bool null() { return put(nullptr); }
+  bool boolean(bool b) { return put(b); }
+  bool number_integer(Json::number_integer_t n) { return put(n); }
+  bool number_unsigned(Json::number_unsigned_t n) { return put(n); }
+  bool number_float(Json::number_float_t x, const std::string&) { return put(x); }
+  bool string(std::string& text) { return put(std::move(text)); }
+  bool binary(Json::binary_t& bytes) { return put(Json::binary(std::move(bytes))); }
+
+  bool start_object(std::size_t) {
+    open_.push_back({true, members_.size(), {}, {}});
+    return true;
+  }
+  bool key(std::string& key) {
+    open_.back().key = std::move(key);
+    return true;
+  }
+  bool end_object() {
+    const std::size_t first = open_.back().first;
+    open_.pop_back();
+    Json object = maker_.make(std::span(members_).subspan(first));
+    members_.resize(first);
+    return put(std::move(object));
+  }
+
+  bool start_array(std::size_t) {
+    open_.push_back({false, 0, {}, Json::array()});
+    return true;
+  }
+  bool end_array() {
+    Json array = std::move(open_.back().array);
+    open_.pop_back();
+    return put(std::move(array));
+  }
+
+  template <typename Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& refusal) {
+    throw refusal;
+  }
+
+  Json take() { return std::move(root_); }
+
+ private:
+  /// An array or object being read.
+  struct Open {
+    bool object;
+    std::size_t first;  // of an object: where its members start in members_
+    std::string key;    // of an object: the key of the value being read
+    Json array;         // of an array: the items read so far
+  };
+
+  bool put(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+    } else if (open_.back().object) {
+      members_.emplace_back(std::move(open_.back().key), std::move(value));
+    } else {
+      open_.back().array.get_ref<Json::array_t&>().push_back(std::move(value));
+    }
+    return true;
+  }
+
+  Json root_;
+  std::vector<Open> open_;
+  std::vector<Member> members_;  // of every object still open, innermost last
+  ObjectMaker maker_;
 };
 
 }  // namespace
@@ -249,7 +424,9 @@ class PlainReader {
 Json read_json(std::string_view text) {
   Json value;
   if (PlainReader(text).read(value)) return value;
-  return Json::parse(text);
+  ValueBuilder builder;
+  Json::sax_parse(text, &builder);
+  return builder.take();
 }
 
 }  // namespace vantrel

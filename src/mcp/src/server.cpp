@@ -270,6 +270,15 @@ Json VantrelMcpServer::get_info(const Json& params) const {
 
 void VantrelMcpServer::handle_line(Connection& connection, const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  if (const auto nul = line.find('\0'); nul != std::string::npos) {
+    // JSON text holds none, and nlohmann's parser takes one for the end of
+    // the text: a message followed by a NUL and anything at all would be read.
+    connection.send(error_message(
+        nullptr, rpc_error(rpc_code::parse_error, "parse error: parse error at line 1, column " + std::to_string(nul + 1) +
+                                                      ": syntax error - unexpected NUL byte (U+0000); in a string "
+                                                      "it must be escaped as \\u0000")));
+    return;
+  }
   if (nests_deeper_than(line, max_nesting_depth)) {
     // Reading it would recurse once per level, deep enough to overflow the stack.
     connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error,

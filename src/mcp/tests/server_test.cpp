@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -132,6 +133,22 @@ TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
   const std::string deep = nested(100'000);
   const std::string too_deep =
       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: the message nests arrays and objects deeper than 64 levels"}})";
+  const auto nul_at = [](std::size_t column) {
+    return R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error: parse error at line 1, column )" +
+           std::to_string(column) + R"(: syntax error - unexpected NUL byte (U+0000); in a string it must be escaped as \\u0000"}})";
+  };
+  const std::string ping = R"({"jsonrpc":"2.0","id":15,"method":"ping")";
+  // 100 000 keys in 1 MB: read key by key into an object that looks each
+  // one up, as nlohmann's parser does, they take minutes; the path is last.
+  std::string many_keys = R"({"jsonrpc":"2.0","id":16,"method":"tools/call","params":{"name":"open_capture","arguments":{)";
+  for (unsigned key = 0; key < 100'000; ++key) {
+    char member[16];
+    std::snprintf(member, sizeof member, R"("%05x":0,)", key);
+    many_keys += member;
+  }
+  many_keys += R"("path":"a\"b"}}})";
+  const std::string unquotable =
+      R"("error":{"code":-32602,"message":"parameter cannot be expressed in a command: parameter contains a double quote, which the command parser cannot escape","data":{"kind":"invalid_parameter","retryable":false,"reason":"parameter contains a double quote, which the command parser cannot escape"}}})";
   struct Case {
     std::vector<std::string> lines;
     std::vector<std::string> replies;  // in any order
@@ -185,8 +202,12 @@ TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
        {initialized_reply,
         R"({"jsonrpc":"2.0","id":7,"error":{"code":-32602,"message":"failed to deserialize parameters: `scope`: expected one of \"current\", \"all\", found the string \"ALL\""}})"}},
       {{initialize, R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"open_capture","arguments":{"path":"a\"b"}}})"},
-       {initialized_reply,
-        R"({"jsonrpc":"2.0","id":8,"error":{"code":-32602,"message":"parameter cannot be expressed in a command: parameter contains a double quote, which the command parser cannot escape","data":{"kind":"invalid_parameter","retryable":false,"reason":"parameter contains a double quote, which the command parser cannot escape"}}})"}},
+       {initialized_reply, R"({"jsonrpc":"2.0","id":8,)" + unquotable}},
+      {{initialize, many_keys}, {initialized_reply, R"({"jsonrpc":"2.0","id":16,)" + unquotable}},
+      // A NUL byte is refused wherever it stands, even after a whole message.
+      {{initialize, ping + "}" + std::string(1, '\0') + "garbage"}, {initialized_reply, nul_at(ping.size() + 2)}},
+      {{initialize, ping + R"(,"params":{"a":"x)" + std::string(1, '\0') + R"("}})"},
+       {initialized_reply, nul_at(ping.size() + 18)}},
       // Nesting deeper than the limit is refused before any value is built,
       // wherever it stands and whatever follows it.
       {{initialize, R"({"a":)" + deep + R"(,"b":0})"}, {initialized_reply, too_deep}},
