@@ -259,6 +259,28 @@ TEST_F(CliAgainstSim, IdnAndRawPrintTheReply) {
   }
 }
 
+// Check that a relative library path with a folder in it, given by --library or by
+// VANTREL_LIBRARY, names the library from the folder vantrel is started in, on Windows as
+// on Linux.
+TEST_F(CliAgainstSim, ARelativeLibraryPathIsTakenFromTheWorkingFolder) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vantrel-relative-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "other");
+  const std::string name = std::filesystem::path(target().sim_library).filename().string();
+  std::filesystem::copy_file(target().sim_library, dir / "other" / name);
+  const std::string paths[] = {"other/" + name, target().windows() ? ".\\other\\" + name : "./other/" + name};
+  for (const std::string& path : paths) {
+    const ProcessResult runs[] = {
+        cli_->run({"--library", path, "idn"}, {{"VANTREL_LIBRARY", std::nullopt}}, dir),
+        cli_->run({"idn"}, {{"VANTREL_LIBRARY", path}}, dir),
+    };
+    for (const ProcessResult& r : runs) {
+      EXPECT_EQ(r.status, 0) << path << ": " << r.err;
+      EXPECT_EQ(r.out, identity + "\n") << path;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(CliAgainstSim, FailuresAreReportedWithTheirCauses) {
   struct Case {
     const char* fault;  // armed before the run, if any

@@ -4,6 +4,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <system_error>
+#include <utility>
+
 #include "platform_text.hpp"
 #else
 #include <dlfcn.h>
@@ -16,6 +19,14 @@ namespace vantrel {
 std::expected<DynamicLibrary, LoaderError> DynamicLibrary::open(const std::filesystem::path& path) {
   std::filesystem::path native = path;
   native.make_preferred();
+  // A relative path with a folder in it names a file from the working folder, as on
+  // POSIX. Given as it is, the loader would look for it under each folder of the DLL
+  // search, which no longer holds the working folder.
+  if (native.has_parent_path() && !native.is_absolute()) {
+    std::error_code failed;
+    std::filesystem::path full = std::filesystem::absolute(native, failed);
+    if (!failed) native = std::move(full);
+  }
   // A full path is loaded with its own folder searched first for the DLLs it needs in turn;
   // a bare name is searched for as the system does (without the working folder, which
   // start_platform took out).

@@ -12,7 +12,8 @@ namespace vantrel {
 class DynamicLibrary {
  public:
   /// Loads the file with the system's default search rules (a bare name is
-  /// searched for as the system does; on Windows a full path has the DLLs it
+  /// searched for as the system does, and a relative path with a folder in it
+  /// is taken from the working folder; on Windows a full path has the DLLs it
   /// needs found beside it). Fails with the loader's own message: dlerror(),
   /// or on Windows the system's message for the error code, with the code.
   [[nodiscard]] static std::expected<DynamicLibrary, LoaderError> open(const std::filesystem::path& path);

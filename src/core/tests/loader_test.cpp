@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "expected_matchers.hpp"
 #include "ffi.hpp"
@@ -146,6 +147,26 @@ TEST(Loader, AFullPathFindsTheLibrarysOwnDlls) {
   EXPECT_EQ(visa->err_code(), 43);
 }
 #endif
+
+// Check that a relative path with a folder in it names the library from the working folder,
+// in every form of separator (and on Windows still finds the DLLs it needs beside it).
+TEST(Loader, ARelativePathWithAFolderIsTakenFromTheWorkingFolder) {
+  const std::filesystem::path folder = complete_library.parent_path();
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.parent_path());
+  const std::string name = complete_library.filename().string();
+  const std::string in = folder.filename().string();
+  std::vector<std::string> paths = {in + "/" + name, "./" + in + "/" + name};
+#ifdef _WIN32
+  paths.push_back(".\\" + in + "\\" + name);
+  paths.push_back(in + "\\" + std::filesystem::path(LOADER_TEST_DEPENDENT_LIBRARY).filename().string());
+#endif
+  for (const std::string& path : paths) {
+    auto visa = DynVisa::load(path);
+    EXPECT_TRUE(visa) << path << ": " << (visa ? "" : visa.error().message());
+  }
+  std::filesystem::current_path(before);
+}
 
 TEST(Loader, DiscoveryRules) {
   const std::string missing = "/nonexistent/libVantrel64.so";
