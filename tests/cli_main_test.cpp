@@ -318,20 +318,25 @@ TEST_F(CliAgainstSim, OutputThatCannotBeWrittenIsAFailure) {
   ProcessOptions options;
   options.env = {{"ZELKOR_SIM_SOCKET", cli_->sim().address()}, {"VANTREL_LIBRARY", std::nullopt}};
   options.output_file = "/dev/full";
+  const std::string lost = "Error: could not write to standard output\n\nCaused by:\n    No space left on device\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"idn"}, "Error: could not write to standard output\n\nCaused by:\n    No space left on device\n"},
+      {{"idn"}, lost},
       {{"--json", "idn"},
        R"({"message":"could not write to standard output","kind":"output_unwritable","retryable":false,)"
        R"("reason":"No space left on device"})"
        "\n"},
+      // Help and version are output too.
+      {{"--help"}, lost},
+      {{"--version"}, lost},
+      {{"transactions", "--help"}, lost},
   };
   for (const auto& c : cases) {
     auto r = run_on_target(target().vantrel, c.args, options);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 1) << c.args.front();
+    EXPECT_EQ(r.err, c.err) << c.args.front();
   }
 }
 

@@ -1,13 +1,41 @@
 // Malformed input on the real standard input: each gets its JSON-RPC error,
 // or silence for a notification, and the server goes on.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { closeSync, openSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { commit, initialize, initialized, programs, run as runProgram, spawnServer, startSim, version } from './harness.mjs';
+import {
+  commit,
+  initialize,
+  initialized,
+  normalLineEnds,
+  onTarget,
+  programs,
+  run as runProgram,
+  spawnServer,
+  startSim,
+  version,
+} from './harness.mjs';
 
 let sim;
 before(async () => (sim = await startSim()));
 after(async () => sim.stop());
+
+/// Runs `program` to its end with its standard output on /dev/full: its exit code and standard error.
+function runToFullDevice(program, args) {
+  const target = onTarget(program, args);
+  const full = openSync('/dev/full', 'w');
+  return new Promise((resolve) => {
+    const child = spawn(target.command, target.args, { env: target.env, stdio: ['ignore', full, 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    child.on('close', (code) => {
+      closeSync(full);
+      resolve({ code, stderr: normalLineEnds(stderr) });
+    });
+  });
+}
 
 test('malformed input gets the right error and the server goes on', async () => {
   const server = spawnServer(sim);
@@ -81,6 +109,14 @@ test('the command line: version, usage errors, and a zero timeout accepted', asy
     assert.equal(refused.code, 2, timeout);
     assert.equal(refused.stdout, '', timeout);
     assert.match(refused.stderr, /^--timeout: expected a whole number of seconds/, timeout);
+  }
+
+  // Help and version lost on a full device are a failure, as any lost output is.
+  for (const args of [['--help'], ['--version']]) {
+    assert.deepEqual(await runToFullDevice(programs.mcp, args), {
+      code: 1,
+      stderr: 'Error: could not write to standard output: No space left on device\n',
+    });
   }
 
   const server = spawnServer(sim, ['--timeout', '0', '--app-type', 'alder']);

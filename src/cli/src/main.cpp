@@ -67,7 +67,7 @@ constexpr ManSection manual_sections[] = {
      "document goes to standard output, and a failure is one JSON object on standard error."},
     {"EXIT STATUS",
      "0 when the subcommand succeeded; 1 when loading the client library, connecting or the subcommand failed, "
-     "or when standard output could not be written; 2 for a usage error."},
+     "or when standard output (the help and the version too) could not be written; 2 for a usage error."},
     {"ENVIRONMENT",
      "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
      "TMPDIR: where transactions makes the folder of the file the application writes the report to."},
@@ -79,6 +79,19 @@ constexpr ManSection manual_sections[] = {
 void report(const Invocation& invocation, const Error& error, const Failure& failure) {
   std::cerr << (invocation.json ? error_json(error, invocation.repeat == Repeat::Unsafe) : failure_text(failure))
             << std::flush;
+}
+
+/// Flushes standard output; when it could not be written, reports that (with
+/// --json as a JSON object) and gives false. A full disk or a closed file
+/// behind it must not pass for success: a script would take the missing lines
+/// for an empty result, or for no help at all.
+bool output_written(const Invocation& invocation) {
+  if (std::cout.flush()) return true;
+  const int cause = errno;
+  Failure failure{"could not write to standard output", {}};
+  if (cause != 0) failure.causes.push_back(std::generic_category().message(cause));
+  std::cerr << (invocation.json ? failure_json(failure, "output_unwritable") : failure_text(failure)) << std::flush;
+  return false;
 }
 
 int connect_and_run(const Invocation& invocation) {
@@ -112,16 +125,7 @@ int connect_and_run(const Invocation& invocation) {
     std::cout << done->out << std::flush;
     std::cerr << done->summary << std::flush;
   }
-  // A full disk or a closed file behind standard output must not pass for
-  // success: a script would take the missing lines for an empty result.
-  if (!std::cout.flush()) {
-    const int cause = errno;
-    Failure failure{"could not write to standard output", {}};
-    if (cause != 0) failure.causes.push_back(std::generic_category().message(cause));
-    std::cerr << (invocation.json ? failure_json(failure, "output_unwritable") : failure_text(failure)) << std::flush;
-    return 1;
-  }
-  return 0;
+  return output_written(invocation) ? 0 : 1;
 }
 
 // The program's options and `declared` of its subcommands.
@@ -183,8 +187,8 @@ int run(int argc, char** argv) {
   try {
     parse_command_line(app, argc, argv);
   } catch (const CLI::ParseError& e) {
-    // Help and version end the program successfully; every usage error
-    // exits with the conventional status 2.
+    // Help, version and the documents end the program successfully once
+    // written; every usage error exits with the conventional status 2.
     if (e.get_exit_code() != 0) {
       std::vector<std::string_view> names;
       for (const Subcommand& subcommand : subcommands) names.emplace_back(subcommand.name);
@@ -194,8 +198,8 @@ int run(int argc, char** argv) {
         return 2;
       }
     }
-    int status = app.exit(e);
-    return status == 0 ? 0 : 2;
+    if (app.exit(e) != 0) return 2;
+    return output_written(invocation) ? 0 : 1;
   }
   return connect_and_run(invocation);
 }

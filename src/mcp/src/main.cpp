@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -48,7 +50,9 @@ constexpr ManSection manual_sections[] = {
      "Speaks MCP (newline-delimited JSON-RPC 2.0) on standard input and output and writes nothing else there. "
      "It loads the client library and connects on the first tool call, and reconnects after the connection is lost. "
      "Register it with an MCP host by giving this program and its options."},
-    {"EXIT STATUS", "0 when the input ended after a session; 1 when the session failed; 2 for a usage error."},
+    {"EXIT STATUS",
+     "0 when the input ended after a session; 1 when the session failed, or when the help or the version could not "
+     "be written; 2 for a usage error."},
     {"ENVIRONMENT",
      "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
      "TMPDIR: where query_transactions makes the folder of the file the application writes the report to."},
@@ -93,9 +97,18 @@ int run(int argc, char** argv) {
   try {
     parse_command_line(app, argc, argv);
   } catch (const CLI::ParseError& e) {
-    // Help and version end the program successfully; every usage error
-    // exits with the conventional status 2.
-    return app.exit(e) == 0 ? 0 : 2;
+    // Help, version and the documents end the program successfully once
+    // written; every usage error exits with the conventional status 2.
+    if (app.exit(e) != 0) return 2;
+    // Help that was lost on a full disk must not pass for written.
+    if (!std::cout.flush()) {
+      const int cause = errno;
+      std::cerr << "Error: could not write to standard output";
+      if (cause != 0) std::cerr << ": " << std::generic_category().message(cause);
+      std::cerr << '\n' << std::flush;
+      return 1;
+    }
+    return 0;
   }
 
   auto pool = WorkerPool::start(max_workers);
