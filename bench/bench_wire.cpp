@@ -94,6 +94,17 @@ void time_read(benchmark::State& state, const std::string& line) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 
+// What the value read costs of itself: a copy of it made and destroyed, which
+// allocates as much as reading it, with none of the reading.
+void time_copy(benchmark::State& state, const std::string& line) {
+  const Json value = read_json(line);
+  for (auto _ : state) {
+    Json copy = value;
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+
 void time_scan(benchmark::State& state, const std::string& line) {
   for (auto _ : state) benchmark::DoNotOptimize(nests_deeper_than(line, max_nesting_depth));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
@@ -120,9 +131,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (floor == times_.end()) return;
     for (const Shape& shape : large_lines()) {
       const auto time = times_.find("read/" + shape.name);
-      if (time != times_.end()) {
-        std::printf("%-18s %6.2fx the long string\n", shape.name.c_str(), time->second / floor->second);
+      if (time == times_.end()) continue;
+      std::printf("%-18s %6.2fx the long string", shape.name.c_str(), time->second / floor->second);
+      if (const auto copy = times_.find("copy/" + shape.name); copy != times_.end()) {
+        std::printf(", %5.2fx a copy of its value", time->second / copy->second);
       }
+      std::printf("\n");
     }
   }
 
@@ -145,6 +159,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("scan/long_string", time_scan, floor.line)->Unit(benchmark::kMicrosecond);
   for (const Shape& shape : large_lines()) {
     benchmark::RegisterBenchmark(("read/" + shape.name).c_str(), time_read, shape.line)->Unit(benchmark::kMicrosecond);
+    if (shape.name != "fault_at_the_end") {
+      benchmark::RegisterBenchmark(("copy/" + shape.name).c_str(), time_copy, shape.line)->Unit(benchmark::kMicrosecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,7 +1,9 @@
 // The plain JSON reader: one pass over the bytes, building the value as it
 // goes, giving the text up to nlohmann's parser at the first thing it does
-// not read itself. Both gather an object's members apart and make the object
-// once they are all read, since the object's own lookup of a key is linear.
+// not read itself, which names the fault there is or else gives its events
+// to a builder of ours. Both readers gather an object's members apart and
+// make the object once they are all read, since the object's own lookup of
+// a key is linear.
 #include "json_reader.hpp"
 
 #include <algorithm>
@@ -91,7 +93,12 @@ constexpr std::array<bool, 256> plain_bytes = [] {
 
 class PlainReader {
  public:
-  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {
+    // Room for as many members as the text can hold (5 bytes each at the
+    // least): claimed, its memory is touched only as members fill it, where
+    // growing would copy them and touch fresh memory again and again.
+    members_.reserve(text.size() / 5);
+  }
 
   /// The whole text as one value; false when the text is not plain JSON as
   /// read here, `out` then holding a part of it.
@@ -347,6 +354,28 @@ class PlainReader {
   ObjectMaker maker_;
 };
 
+/// nlohmann's parser's events, let go: what is left for it is mostly a
+/// fault, which it names this way without a value being built. Throws the
+/// refusal as the parser throws it.
+struct FaultFinder {
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(Json::number_integer_t) { return true; }
+  bool number_unsigned(Json::number_unsigned_t) { return true; }
+  bool number_float(Json::number_float_t, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(Json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(std::string&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  template <typename Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& refusal) {
+    throw refusal;
+  }
+};
+
 /// The value nlohmann's parser reads, built from its events as its own
 /// builder builds it, but with each object made by ObjectMaker; a refusal is
 /// thrown as the parser throws it. Builds without recursing, at any depth.
@@ -424,6 +453,10 @@ class ValueBuilder {
 Json read_json(std::string_view text) {
   Json value;
   if (PlainReader(text).read(value)) return value;
+  FaultFinder faults;
+  Json::sax_parse(text, &faults);
+  // JSON after all: a byte-order mark, deep nesting or a number too small
+  // for a double.
   ValueBuilder builder;
   Json::sax_parse(text, &builder);
   return builder.take();
