@@ -3,7 +3,9 @@
 // call, on the shortest one (list_devices), and on lines near the size limit
 // of every shape: one long string, the floor, and beside it many keys, many
 // small values, numbers of every form, and a fault at the end. How many
-// times the floor each shape takes is printed at the end.
+// times the floor each shape takes is printed at the end, and how many times
+// a copy of the value it reads, which costs what the value type itself does
+// (nlohmann's: an allocation for each string, array and object).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -129,6 +131,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     const auto floor = times_.find("read/long_string");
     if (floor == times_.end()) return;
+    const Shape* worst = nullptr;
+    double worst_time = 0;
     for (const Shape& shape : large_lines()) {
       const auto time = times_.find("read/" + shape.name);
       if (time == times_.end()) continue;
@@ -137,7 +141,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf(", %5.2fx a copy of its value", time->second / copy->second);
       }
       std::printf("\n");
+      if (time->second > worst_time) {
+        worst = &shape;
+        worst_time = time->second;
+      }
     }
+    std::printf("the worst: %s, %.2fx the long string\n", worst->name.c_str(), worst_time / floor->second);
   }
 
  private:
