@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "icu_lowercase.hpp"
 #include "lowercase.hpp"
+#include "median_reporter.hpp"
 
 namespace vantrel {
 namespace {
@@ -71,33 +70,14 @@ void lower(benchmark::State& state, const Sample& sample, AppendLower append_low
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-// The console report, then how many times as fast as ICU each sample lowers
-// (the medians, with --benchmark_repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
+// How many times as fast as ICU each sample lowers.
+void print_ratios(const std::map<std::string, double>& times) {
+  for (const auto& [name, time] : times) {
+    if (!name.starts_with("tables/")) continue;
+    const auto icu = times.find("icu/" + name.substr(7));
+    if (icu != times.end()) std::printf("%-16s tables %.2fx as fast as ICU\n", name.substr(7).c_str(), icu->second / time);
   }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [name, time] : times_) {
-      if (!name.starts_with("tables/")) continue;
-      const auto icu = times_.find("icu/" + name.substr(7));
-      if (icu != times_.end()) std::printf("%-16s tables %.2fx as fast as ICU\n", name.substr(7).c_str(), icu->second / time);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 }  // namespace vantrel
@@ -113,8 +93,9 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vantrel::RatioReporter reporter;
+  vantrel::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  vantrel::print_ratios(reporter.times());
   benchmark::Shutdown();
   return 0;
 }

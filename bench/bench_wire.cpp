@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "json_nesting.hpp"
 #include "json_reader.hpp"
 #include "json_value.hpp"
+#include "median_reporter.hpp"
 #include "server.hpp"
 
 namespace vantrel {
@@ -112,46 +111,28 @@ void time_scan(benchmark::State& state, const std::string& line) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 
-// The console report, then how many times the long string's time each large
-// line takes to read (the medians, with --benchmark_repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
+// How many times the long string's time each large line takes to read, and
+// how many times a copy of its value; then the worst of them.
+void print_ratios(const std::map<std::string, double>& times) {
+  const auto floor = times.find("read/long_string");
+  if (floor == times.end()) return;
+  const Shape* worst = nullptr;
+  double worst_time = 0;
+  for (const Shape& shape : large_lines()) {
+    const auto time = times.find("read/" + shape.name);
+    if (time == times.end()) continue;
+    std::printf("%-18s %6.2fx the long string", shape.name.c_str(), time->second / floor->second);
+    if (const auto copy = times.find("copy/" + shape.name); copy != times.end()) {
+      std::printf(", %5.2fx a copy of its value", time->second / copy->second);
+    }
+    std::printf("\n");
+    if (time->second > worst_time) {
+      worst = &shape;
+      worst_time = time->second;
     }
   }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto floor = times_.find("read/long_string");
-    if (floor == times_.end()) return;
-    const Shape* worst = nullptr;
-    double worst_time = 0;
-    for (const Shape& shape : large_lines()) {
-      const auto time = times_.find("read/" + shape.name);
-      if (time == times_.end()) continue;
-      std::printf("%-18s %6.2fx the long string", shape.name.c_str(), time->second / floor->second);
-      if (const auto copy = times_.find("copy/" + shape.name); copy != times_.end()) {
-        std::printf(", %5.2fx a copy of its value", time->second / copy->second);
-      }
-      std::printf("\n");
-      if (time->second > worst_time) {
-        worst = &shape;
-        worst_time = time->second;
-      }
-    }
-    std::printf("the worst: %s, %.2fx the long string\n", worst->name.c_str(), worst_time / floor->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+  std::printf("the worst: %s, %.2fx the long string\n", worst->name.c_str(), worst_time / floor->second);
+}
 
 }  // namespace
 }  // namespace vantrel
@@ -174,8 +155,9 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_ratios(reporter.times());
   benchmark::Shutdown();
   return 0;
 }
