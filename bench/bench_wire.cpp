@@ -46,7 +46,8 @@ std::string ping_of(std::string_view open, std::string_view item, std::string_vi
   return line + std::string(close) + "}";
 }
 
-/// Each key a number of its own, written in five characters.
+/// A ping whose params are an object of as many keys as fit the size limit,
+/// each a number of its own in five hexadecimal digits, then `close`.
 std::string many_keys(std::string_view close) {
   const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{)";
   std::string line = head;
