@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,15 +73,14 @@ struct Collected {
 // reads, until the completion rule takes it for finished.
 std::optional<Collected> read_growing(const std::string& text, std::size_t step, std::string_view needle,
                                       std::optional<std::size_t> column) {
-  const std::optional<std::string> bytes = text;
-  const FileReader file = testing::scripted_file([&] { return bytes; });
-  require(file.size("export.csv") == text.size(), "the scripted file has the text's size");
+  const auto bytes = std::make_shared<const std::string>(text);
   const auto make = [&] { return Collected{{}, {}, {}, column, LowerCaseMatcher(needle)}; };
-  GrowingExport growing(file, "export.csv", make);
+  GrowingExport growing(make);
   for (std::size_t size = step; size < text.size(); size += step) {
-    require(growing.read_to(size) == ReadUpTo::GoesOn, "a read short of the end finds the file goes on");
+    require(growing.read_to(testing::scripted_look(bytes, size)) == ReadUpTo::GoesOn,
+            "a read short of the end finds the file goes on");
   }
-  require(growing.read_to(text.size()) == ReadUpTo::Ends, "the read to the end");
+  require(growing.read_to(testing::scripted_look(bytes, text.size())) == ReadUpTo::Ends, "the read to the end");
   auto read = std::move(growing).finish();
   require(read.has_value() == is_utf8(text), "a read fails exactly when the text is not UTF-8");
   if (!read) {

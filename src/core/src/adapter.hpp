@@ -1,7 +1,7 @@
 // VantrelAdapter: the one interface both programs operate the application
-// through. Owns one session and the reader of export files, and forwards each
-// operation to the function that runs it on the session (identity.hpp,
-// count.hpp, capture.hpp, report_export.hpp, export_check.hpp,
+// through. Owns one session and the reader of the export files users name,
+// and forwards each operation to the function that runs it on the session
+// (identity.hpp, count.hpp, capture.hpp, report_export.hpp, export_check.hpp,
 // transaction_query.hpp, waveform.hpp). Used by one caller at a time.
 #pragma once
 
@@ -33,7 +33,9 @@ namespace vantrel {
 template <VisaApi V, Clock C>
 class VantrelAdapter {
  public:
-  /// Takes the open session; `reader` reads export files back. Sends nothing.
+  /// Takes the open session; `reader` reads back the export files users name
+  /// (export_check.hpp; a query reads its own through its private folder).
+  /// Sends nothing.
   explicit VantrelAdapter(Session<V, C> session, FileReader reader = local_files())
       : session_(std::move(session)), reader_(std::move(reader)) {}
 
@@ -158,13 +160,13 @@ std::expected<ExportedReport, Error> VantrelAdapter<V, C>::export_and_check_repo
 template <VisaApi V, Clock C>
 std::expected<TransactionPage, Error> VantrelAdapter<V, C>::query_transactions(const TransactionQuery& query,
                                                                                const FileWatch& watch) {
-  return vantrel::query_transactions(session_, reader_, query, watch);
+  return vantrel::query_transactions(session_, query, watch);
 }
 
 template <VisaApi V, Clock C>
 std::expected<TransactionSummary, Error> VantrelAdapter<V, C>::summarize_transactions(const SummaryRequest& request,
                                                                                       const FileWatch& watch) {
-  return vantrel::summarize_transactions(session_, reader_, request, watch);
+  return vantrel::summarize_transactions(session_, request, watch);
 }
 
 template <VisaApi V, Clock C>

@@ -72,24 +72,24 @@ struct ReadExport {
   std::uint64_t unreadable = 0;
 };
 
-/// An export file read from its start while it grows. Every line that ends
-/// in a line feed is read once and handed on; the bytes after the last one
-/// are read again each time, since the writer may not be done with them.
-/// Holds one piece of the file, or the longest line when that is longer. A
-/// file found shorter than what was read of it was written anew: it is read
-/// again from its start, to a visitor made afresh.
+/// An export file read from its start while it grows, one look at it at a
+/// time. Every line that ends in a line feed is read once and handed on; the
+/// bytes after the last one are read again each time, since the writer may
+/// not be done with them. Holds one piece of the file, or the longest line
+/// when that is longer. A file found shorter than what was read of it was
+/// written anew: it is read again from its start, to a visitor made afresh.
 template <typename MakeVisitor>
 class GrowingExport {
  public:
   using Visitor = std::invoke_result_t<MakeVisitor&>;
 
-  GrowingExport(const FileReader& files, const std::filesystem::path& path, MakeVisitor make_visitor)
-      : files_(files), path_(path), make_visitor_(std::move(make_visitor)), visitor_(make_visitor_()) {}
+  explicit GrowingExport(MakeVisitor make_visitor) : make_visitor_(std::move(make_visitor)), visitor_(make_visitor_()) {}
 
-  /// Reads the file on to byte `size`: whether it ends there, or goes on (a
-  /// writer went on meanwhile, and may have changed the last bytes read), or
-  /// could not be read so far.
-  ReadUpTo read_to(std::uint64_t size) {
+  /// Reads `file`, the file as this look opened it, on to its size: whether
+  /// it ends there, or goes on (a writer went on meanwhile, and may have
+  /// changed the last bytes read), or could not be read so far.
+  ReadUpTo read_to(const OpenedFile& file) {
+    const std::uint64_t size = file.size;
     if (size < taken_) restart();
     // The bytes after the last line feed are read again: when they differ
     // from last time, the writer rewrote them (its mark of an unfinished
@@ -103,7 +103,7 @@ class GrowingExport {
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - held_, size - at));
       // One byte more at the end tells whether the file goes on.
       const bool last = at + want == size;
-      const auto got = files_.read(path_, at, std::span<char>(buffer_.get() + held_, want + (last ? 1 : 0)));
+      const auto got = file.read(at, std::span<char>(buffer_.get() + held_, want + (last ? 1 : 0)));
       if (!got || *got < want) return ReadUpTo::Failed;
       if (at == from) {
         const std::size_t again = std::min(tail_.size(), want);
@@ -167,8 +167,6 @@ class GrowingExport {
     capacity_ = capacity;
   }
 
-  const FileReader& files_;
-  const std::filesystem::path& path_;
   MakeVisitor make_visitor_;
   Visitor visitor_;
   ExportReader lines_;
@@ -194,21 +192,23 @@ struct FileWatch {
   std::stop_token stop;
 };
 
-/// Waits until the file at `path` has the same non-zero size twice, one poll
-/// apart, and is complete (judge_export_file for `rows`), within `timeout`,
-/// handing its lines meanwhile to a visitor that `make_visitor` makes. Fails
-/// with NotUtf8 at once when a complete file is not UTF-8; with
-/// UnexpectedReply ("an export file with fewer rows than the report") when it
-/// stayed short for export_quiet_period or until the time limit; and with
-/// UnexpectedReply ("an export file the application never finished writing")
-/// when the time limit passes while it is missing, empty or still being
-/// written; and with Cancelled as soon as a stop is requested through
-/// `watch`, which is told of every look.
+/// Waits until the file `path` names (through `files`) has the same non-zero
+/// size twice, one poll apart, and is complete (judge_export_file for
+/// `rows`), within `timeout`, handing its lines meanwhile to a visitor that
+/// `make_visitor` makes. Fails with NotUtf8 at once when a complete file is
+/// not UTF-8; with UnexpectedReply ("an export file that is not a regular
+/// file", "an export file of another user") at once when `files` refuses what
+/// is there; with UnexpectedReply ("an export file with fewer rows than the
+/// report") when it stayed short for export_quiet_period or until the time
+/// limit; and with UnexpectedReply ("an export file the application never
+/// finished writing") when the time limit passes while it is missing, empty
+/// or still being written; and with Cancelled as soon as a stop is requested
+/// through `watch`, which is told of every look.
 template <Clock C, typename MakeVisitor>
 [[nodiscard]] std::expected<ReadExport<std::invoke_result_t<MakeVisitor&>>, Error> wait_for_file(
     C& clock, std::chrono::nanoseconds timeout, FilePolls polls, std::uint64_t rows, const FileReader& files,
     const std::filesystem::path& path, MakeVisitor make_visitor, const FileWatch& watch = {}) {
-  GrowingExport<MakeVisitor> file(files, path, std::move(make_visitor));
+  GrowingExport<MakeVisitor> file(std::move(make_visitor));
   // The outcome for a file that read the same twice; none while it may grow.
   using Read = std::expected<ReadExport<std::invoke_result_t<MakeVisitor&>>, Error>;
   const auto finish = [&](Unchanged unchanged) -> std::optional<Read> {
@@ -230,22 +230,32 @@ template <Clock C, typename MakeVisitor>
     bool steady;
   };
   const auto start = clock.elapsed();
-  const auto look = [&]() -> Look {
-    const auto size = files.size(path);
-    if (watch.on_look) watch.on_look(ExportLook{clock.elapsed() - start, size.value_or(0)});
-    if (!size) return {0, false};
-    switch (file.read_to(*size)) {
+  const auto look = [&]() -> std::expected<Look, Error> {
+    const auto opened = files.open(path);
+    if (watch.on_look) watch.on_look(ExportLook{clock.elapsed() - start, opened ? opened->size : 0});
+    if (!opened) {
+      // Nothing there yet is looked for again; what is there but refused
+      // will not turn into the export.
+      const FileRefusal::Kind kind = opened.error().kind;
+      if (kind == FileRefusal::Kind::CannotOpen) return Look{0, false};
+      return std::unexpected(Error::UnexpectedReply{kind == FileRefusal::Kind::NotOurs
+                                                        ? "an export file of another user"
+                                                        : "an export file that is not a regular file"});
+    }
+    switch (file.read_to(*opened)) {
       case ReadUpTo::Failed:
-        return {0, false};
+        return Look{0, false};
       case ReadUpTo::GoesOn:
-        return {*size, false};
+        return Look{opened->size, false};
       case ReadUpTo::Ends:
         break;
     }
-    return {*size, true};
+    return Look{opened->size, true};
   };
   const auto deadline = start + timeout;
-  std::uint64_t length = look().size;
+  const auto first = look();
+  if (!first) return std::unexpected(first.error());
+  std::uint64_t length = first->size;
   auto changed_at = clock.elapsed();
   auto interval = polls.first;
   bool unchanged = false;
@@ -257,7 +267,9 @@ template <Clock C, typename MakeVisitor>
       return std::unexpected(Error::UnexpectedReply{"an export file the application never finished writing"});
     }
     if (clock.sleep(interval, watch.stop)) return std::unexpected(Error::Cancelled{});
-    const Look again = look();
+    const auto looked = look();
+    if (!looked) return std::unexpected(looked.error());
+    const Look again = *looked;
     unchanged = again.steady && again.size > 0 && again.size == length;
     // A file that grows is looked at often, so that its end is seen soon
     // after it comes; one that does not, less and less. One that still lacks

@@ -1,35 +1,32 @@
-// The reader of the local file system: a stat for the size, and one sized
-// read from an offset.
+// The readers of the local file system: each look one open regular file,
+// read from at offsets.
 #include "file_reader.hpp"
 
-#include <fstream>
-#include <system_error>
+#include <utility>
+
+#include "temp_dir.hpp"
 
 namespace vantrel {
 namespace {
 
-std::optional<std::uint64_t> file_size(const std::filesystem::path& path) {
-  // A directory opens as a stream on POSIX and reports a bogus size.
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  return size;
-}
-
-std::optional<std::size_t> read_at(const std::filesystem::path& path, std::uint64_t offset, std::span<char> into) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !in.seekg(static_cast<std::streamoff>(offset))) return std::nullopt;
-  in.read(into.data(), static_cast<std::streamsize>(into.size()));
-  if (in.bad()) return std::nullopt;
-  return static_cast<std::size_t>(in.gcount());
+std::expected<OpenedFile, FileRefusal> opened(std::expected<RegularFile, FileRefusal> file) {
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto held = std::make_shared<const RegularFile>(std::move(*file));
+  return OpenedFile{held->size(), [held](std::uint64_t offset, std::span<char> into) {
+                      return held->read_at(offset, into);
+                    }};
 }
 
 }  // namespace
 
-FileReader local_files() { return FileReader{file_size, read_at}; }
+FileReader local_files() {
+  return FileReader{[](const std::filesystem::path& path) { return opened(open_regular_file(path)); }};
+}
+
+FileReader files_in(std::shared_ptr<const PrivateFolder> folder) {
+  return FileReader{[folder = std::move(folder)](const std::filesystem::path& name) {
+    return opened(open_regular_file_in(*folder, name));
+  }};
+}
 
 }  // namespace vantrel

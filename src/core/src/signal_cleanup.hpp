@@ -4,6 +4,7 @@
 // signal ends it. The one seam for signals.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace vantrel {
@@ -13,15 +14,24 @@ namespace vantrel {
 /// stays ignored.
 void install_signal_cleanup();
 
-enum class CleanupEntry { File, Folder };
-
-/// While it lives, the handlers remove `path`: every file first, then every
-/// folder, so that a folder holding only registered files goes too. Nothing
-/// is registered for a path longer than 4095 characters or beyond 32 entries
-/// at once; what a signal leaves then is cleared as a killed process's is.
+/// While it lives, the handlers remove an entry of an open folder (a
+/// descriptor on POSIX, a HANDLE on Windows), reached through that folder so
+/// that a rename of it or of anything above it changes nothing of what goes:
+/// every file first, then every folder, so that a folder holding only
+/// registered files goes too. Nothing is registered for a name longer than
+/// 4095 characters or beyond 32 entries at once; what a signal leaves then is
+/// cleared as a killed process's is.
 class RemovedOnSignal {
  public:
-  explicit RemovedOnSignal(const std::filesystem::path& path, CleanupEntry entry = CleanupEntry::File);
+  /// The file `name` in the open folder `folder`.
+  RemovedOnSignal(std::intptr_t folder, const std::filesystem::path& name);
+  /// The open folder `folder` itself. On POSIX it is `name` in the open folder
+  /// `parent`, and goes only while that name still leads to it; on Windows it
+  /// goes through its own handle, which keeps it from being renamed (`parent`
+  /// and `name` unused).
+  RemovedOnSignal(std::intptr_t folder, std::intptr_t parent, const std::filesystem::path& name);
+  /// A handler that has taken the entry is removing it as the process ends:
+  /// this then waits for that end, so that the handles it uses stay open.
   ~RemovedOnSignal();
   RemovedOnSignal(const RemovedOnSignal&) = delete;
   RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 
 #include "platform_text.hpp"
-#include "temp_dir.hpp"
 
 namespace vantrel {
 namespace {
@@ -35,17 +33,16 @@ std::expected<QueryPlan, Error> plan_query(const TransactionQuery& query, Report
   return ReadRows{0, rows - 1, true, whole_report_filtered};
 }
 
-std::expected<std::filesystem::path, Error> next_page_path() {
-  auto dir = private_temp_dir();
-  if (!dir) return std::unexpected(std::move(dir.error()));
+std::expected<PageFile, Error> next_page_file() {
+  auto folder = private_temp_dir();
+  if (!folder) return std::unexpected(std::move(folder.error()));
   const std::uint64_t seq = next_page_seq.fetch_add(1);
-  std::filesystem::path path = *dir / ("vantrel-page-" + std::to_string(process_id()) + "-" + std::to_string(seq) + ".csv");
-  std::error_code ec;
-  if (std::filesystem::remove(path, ec); ec) {
-    return std::unexpected(
-        Error::TempDirUnavailable{path_text(dir->parent_path()), path_text(path) + " is left from before: " + ec.message()});
+  PageFile file{std::move(*folder), "vantrel-page-" + std::to_string(process_id()) + "-" + std::to_string(seq) + ".csv"};
+  if (auto removed = file.folder->remove(file.name); !removed) {
+    return std::unexpected(Error::TempDirUnavailable{path_text(file.folder->path().parent_path()),
+                                                     path_text(file.path()) + " is left from before: " + removed.error()});
   }
-  return path;
+  return file;
 }
 
 std::string command_path(const std::filesystem::path& path) {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -23,6 +23,7 @@
 #include "report_export.hpp"
 #include "session.hpp"
 #include "signal_cleanup.hpp"
+#include "temp_dir.hpp"
 
 namespace vantrel {
 
@@ -84,12 +85,21 @@ using QueryPlan = std::variant<EmptyPage, ReadRows>;
 [[nodiscard]] std::expected<QueryPlan, Error> plan_query(const TransactionQuery& query, ReportSource source,
                                                          std::uint64_t rows, std::uint64_t columns);
 
-/// A fresh temporary export path, "vantrel-page-{pid}-{seq}.csv" in this
+/// A temporary export file: its name in this process's private folder, which
+/// it holds.
+struct PageFile {
+  std::shared_ptr<const PrivateFolder> folder;
+  std::filesystem::path name;
+  /// Its path, as the application is told it.
+  std::filesystem::path path() const { return folder->path() / name; }
+};
+
+/// A fresh temporary export file, "vantrel-page-{pid}-{seq}.csv" in this
 /// process's private folder (temp_dir.hpp), {seq} taken from a process-wide
 /// atomic counter; a file of that name already there is removed, so that it
 /// cannot pass for the export. Fails with TempDirUnavailable when the folder
 /// cannot be made or such a file cannot be removed.
-[[nodiscard]] std::expected<std::filesystem::path, Error> next_page_path();
+[[nodiscard]] std::expected<PageFile, Error> next_page_file();
 
 /// The path as the export command names it: text, with forward slashes.
 std::string command_path(const std::filesystem::path& path);
@@ -158,38 +168,40 @@ class PageBuilder {
 /// Has the application export rows plan.first_row to plan.last_row (columns
 /// 0 to columns - 1) of `source` to a fresh temporary file, and reads it
 /// while it is written to the visitor `make_visitor` makes (wait_for_file,
-/// followed through `watch`). Fails with TempDirUnavailable, the command
-/// builder's error, the command's error or the wait's error. The temporary
-/// file is removed on every path that sent the export, and by a signal that
-/// ends the process meanwhile.
+/// followed through `watch`), through the private folder's handle: a folder
+/// renamed or put in its place meanwhile makes the application write
+/// elsewhere, and the wait fail, but never feeds the visitor another file.
+/// Fails with TempDirUnavailable, the command builder's error, the command's
+/// error or the wait's error. The temporary file is removed on every path
+/// that sent the export, and by a signal that ends the process meanwhile.
 template <VisaApi V, Clock C, typename MakeVisitor>
 [[nodiscard]] std::expected<ReadExport<std::invoke_result_t<MakeVisitor&>>, Error> export_rows(
-    Session<V, C>& session, const FileReader& reader, ReportSource source, const ReadRows& plan,
-    std::uint64_t columns, MakeVisitor make_visitor, const FileWatch& watch) {
-  auto path = next_page_path();
-  if (!path) return std::unexpected(std::move(path.error()));
-  auto command = save_range(source, command_path(*path), plan.first_row, plan.last_row, columns - 1);
+    Session<V, C>& session, ReportSource source, const ReadRows& plan, std::uint64_t columns, MakeVisitor make_visitor,
+    const FileWatch& watch) {
+  auto file = next_page_file();
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto command = save_range(source, command_path(file->path()), plan.first_row, plan.last_row, columns - 1);
   if (!command) return std::unexpected(std::move(command.error()));
 
-  const RemovedOnSignal on_signal(*path);
+  const RemovedOnSignal on_signal(file->folder->native_handle(), file->name);
   auto read_back = [&]() -> std::expected<ReadExport<std::invoke_result_t<MakeVisitor&>>, Error> {
     auto sent = session.command(*command);
     if (!sent) return std::unexpected(std::move(sent.error()));
     const SessionConfig& config = session.config();
     return wait_for_file(session.clock(), config.command_timeout, {config.poll_interval, config.poll_interval_max},
-                         plan.last_row - plan.first_row + 1, reader, *path, std::move(make_visitor), watch);
+                         plan.last_row - plan.first_row + 1, files_in(file->folder), file->name,
+                         std::move(make_visitor), watch);
   }();
-  std::error_code ignored;
-  std::filesystem::remove(*path, ignored);
+  // A failure to remove it is left to the folder's own removal.
+  (void)file->folder->remove(file->name);
   return read_back;
 }
 
 /// One page of the open report's transactions, the export file read back
-/// through `reader` while the application writes it (export_rows, followed
-/// through `watch`). Fails with the resolution's error, an unreadable column
+/// while the application writes it (export_rows, followed through `watch`). Fails with the resolution's error, an unreadable column
 /// count, ReportTooLargeToScan, export_rows' errors, or UnknownColumn.
 template <VisaApi V, Clock C>
-[[nodiscard]] std::expected<TransactionPage, Error> query_transactions(Session<V, C>& session, const FileReader& reader,
+[[nodiscard]] std::expected<TransactionPage, Error> query_transactions(Session<V, C>& session,
                                                                        const TransactionQuery& query,
                                                                        const FileWatch& watch = {}) {
   auto resolved = resolve_source(session, query.source);
@@ -210,7 +222,7 @@ template <VisaApi V, Clock C>
     return page;
   }
   const ReadRows& read = std::get<ReadRows>(*plan);
-  auto read_back = export_rows(session, reader, source, read, *columns, [&] { return PageBuilder(query, read); }, watch);
+  auto read_back = export_rows(session, source, read, *columns, [&] { return PageBuilder(query, read); }, watch);
   if (!read_back) return std::unexpected(std::move(read_back.error()));
   return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
 }

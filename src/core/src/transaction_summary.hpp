@@ -18,7 +18,6 @@
 
 #include "error.hpp"
 #include "export_file.hpp"
-#include "file_reader.hpp"
 #include "report.hpp"
 #include "report_export.hpp"
 #include "session.hpp"
@@ -149,7 +148,6 @@ class SummaryBuilder {
 /// for a filter or group_by column the report lacks.
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<TransactionSummary, Error> summarize_transactions(Session<V, C>& session,
-                                                                              const FileReader& reader,
                                                                               const SummaryRequest& request,
                                                                               const FileWatch& watch = {}) {
   if (auto checked = check_summary_request(request); !checked) return std::unexpected(std::move(checked.error()));
@@ -172,7 +170,7 @@ template <VisaApi V, Clock C>
   }
   const ReadRows& read = std::get<ReadRows>(*plan);
   auto read_back =
-      export_rows(session, reader, source, read, *columns, [&] { return SummaryBuilder(request, read); }, watch);
+      export_rows(session, source, read, *columns, [&] { return SummaryBuilder(request, read); }, watch);
   if (!read_back) return std::unexpected(std::move(read_back.error()));
   return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
 }

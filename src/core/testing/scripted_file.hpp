@@ -13,24 +13,28 @@
 
 namespace vantrel::testing {
 
-/// A file, whatever path is asked for, that each look at its size finds as
-/// `next` gives it (absent: there is no file), and that reads serve as found.
+/// A look at a file that holds `bytes` and was `size` bytes long when it was
+/// opened: its reads serve all the bytes, as those of a file that its writer
+/// went on with since.
+inline OpenedFile scripted_look(std::shared_ptr<const std::string> bytes, std::uint64_t size) {
+  return OpenedFile{size, [bytes](std::uint64_t offset, std::span<char> into) -> std::optional<std::size_t> {
+                      if (offset >= bytes->size()) return 0;
+                      const std::size_t n =
+                          std::min<std::size_t>(into.size(), bytes->size() - static_cast<std::size_t>(offset));
+                      std::memcpy(into.data(), bytes->data() + offset, n);
+                      return n;
+                    }};
+}
+
+/// A file, whatever name is asked for, that each look finds as `next` gives
+/// it (absent: there is no file).
 inline FileReader scripted_file(std::function<std::optional<std::string>()> next) {
-  auto found = std::make_shared<std::optional<std::string>>();
-  return FileReader{
-      [found, next = std::move(next)](const std::filesystem::path&) -> std::optional<std::uint64_t> {
-        *found = next();
-        if (!*found) return std::nullopt;
-        return (*found)->size();
-      },
-      [found](const std::filesystem::path&, std::uint64_t offset, std::span<char> into) -> std::optional<std::size_t> {
-        if (!*found) return std::nullopt;
-        const std::string& bytes = **found;
-        if (offset >= bytes.size()) return 0;
-        const std::size_t n = std::min<std::size_t>(into.size(), bytes.size() - static_cast<std::size_t>(offset));
-        std::memcpy(into.data(), bytes.data() + offset, n);
-        return n;
-      }};
+  return FileReader{[next = std::move(next)](const std::filesystem::path&) -> std::expected<OpenedFile, FileRefusal> {
+    auto found = next();
+    if (!found) return std::unexpected(FileRefusal{FileRefusal::Kind::CannotOpen, "No such file or directory"});
+    const std::uint64_t size = found->size();
+    return scripted_look(std::make_shared<const std::string>(std::move(*found)), size);
+  }};
 }
 
 }  // namespace vantrel::testing

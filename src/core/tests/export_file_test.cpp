@@ -27,6 +27,7 @@ using testing::FakeClock;
 using testing::HasValue;
 using testing::E;
 using testing::scripted_file;
+using testing::scripted_look;
 
 using Cells = std::vector<std::string>;
 
@@ -224,22 +225,25 @@ std::string export_text(std::size_t count, std::size_t width = 8) {
 // Check that a file read while it grows is read about once, however often it
 // is looked at: the lines its line feeds end are not read again.
 TEST(GrowingExport, ReadsEachLineOnce) {
-  const std::string text = export_text(20000);
+  const auto text = std::make_shared<const std::string>(export_text(20000));
   std::size_t read = 0;
-  FileReader file = scripted_file([&] { return std::optional<std::string>(text); });
-  file.read = [&, serve = file.read](const std::filesystem::path& path, std::uint64_t offset, std::span<char> into) {
-    read += into.size();
-    return serve(path, offset, into);
+  // The file as a look finds it `size` bytes long, its reads counted.
+  const auto look = [&](std::uint64_t size) {
+    OpenedFile file = scripted_look(text, size);
+    file.read = [&, serve = file.read](std::uint64_t offset, std::span<char> into) {
+      read += into.size();
+      return serve(offset, into);
+    };
+    return file;
   };
-  ASSERT_TRUE(file.size(any_path));
   const auto make = [] { return Collected{}; };
-  GrowingExport growing(file, any_path, make);
-  for (std::size_t size = 997; size < text.size(); size += 997) ASSERT_EQ(growing.read_to(size), ReadUpTo::GoesOn);
-  ASSERT_EQ(growing.read_to(text.size()), ReadUpTo::Ends);
+  GrowingExport growing(make);
+  for (std::size_t size = 997; size < text->size(); size += 997) ASSERT_EQ(growing.read_to(look(size)), ReadUpTo::GoesOn);
+  ASSERT_EQ(growing.read_to(look(text->size())), ReadUpTo::Ends);
   auto got = std::move(growing).finish();
   ASSERT_THAT(got, HasValue());
-  EXPECT_EQ(got->visitor, parsed(text));
-  EXPECT_LT(read, text.size() + text.size() / 10);
+  EXPECT_EQ(got->visitor, parsed(*text));
+  EXPECT_LT(read, text->size() + text->size() / 10);
 }
 
 // Check the lines that outgrow one piece of the file, where decoding stops in
@@ -247,48 +251,39 @@ TEST(GrowingExport, ReadsEachLineOnce) {
 // which is read again from its start to a visitor made afresh.
 TEST(GrowingExport, LongLinesErrorsAndFilesWrittenAnew) {
   const std::string long_row = E(std::string(700 * 1024, 'a')) + "," + E("b") + "\r\n";
-  const std::string many = export_text(30000) + long_row + E("tail");
-  std::optional<std::string> bytes = many;
-  const FileReader file = scripted_file([&] { return bytes; });
+  const auto many = std::make_shared<const std::string>(export_text(30000) + long_row + E("tail"));
   std::size_t made = 0;
   const auto make = [&] {
     ++made;
     return Collected{};
   };
   {
-    ASSERT_TRUE(file.size(any_path));
-    GrowingExport growing(file, any_path, make);
-    ASSERT_EQ(growing.read_to(many.size() / 3), ReadUpTo::GoesOn);
-    ASSERT_EQ(growing.read_to(many.size()), ReadUpTo::Ends);
+    GrowingExport growing(make);
+    ASSERT_EQ(growing.read_to(scripted_look(many, many->size() / 3)), ReadUpTo::GoesOn);
+    ASSERT_EQ(growing.read_to(scripted_look(many, many->size())), ReadUpTo::Ends);
     auto got = std::move(growing).finish();
     ASSERT_THAT(got, HasValue());
-    EXPECT_EQ(got->visitor, parsed(many));
+    EXPECT_EQ(got->visitor, parsed(*many));
     EXPECT_EQ(got->visitor.rows.size(), 30002u);
   }
   {
-    std::string bad = many;
+    std::string bad = *many;
     const std::size_t at = bad.size() - long_row.size() - 100;
     bad[at] = '\xff';
-    bytes = bad;
-    ASSERT_TRUE(file.size(any_path));
-    GrowingExport growing(file, any_path, make);
-    ASSERT_EQ(growing.read_to(bad.size()), ReadUpTo::Ends);
+    GrowingExport growing(make);
+    ASSERT_EQ(growing.read_to(scripted_look(std::make_shared<const std::string>(bad), bad.size())), ReadUpTo::Ends);
     EXPECT_THAT(std::move(growing).finish(), FailsWith("the response is not valid UTF-8: invalid utf-8 sequence of 1 "
                                                        "bytes from index " + std::to_string(at)));
   }
   {
     made = 0;
-    bytes = many;
-    ASSERT_TRUE(file.size(any_path));
-    GrowingExport growing(file, any_path, make);
-    ASSERT_EQ(growing.read_to(many.size()), ReadUpTo::Ends);
-    const std::string anew = export_text(3);
-    bytes = anew;
-    ASSERT_TRUE(file.size(any_path));
-    ASSERT_EQ(growing.read_to(anew.size()), ReadUpTo::Ends);
+    GrowingExport growing(make);
+    ASSERT_EQ(growing.read_to(scripted_look(many, many->size())), ReadUpTo::Ends);
+    const auto anew = std::make_shared<const std::string>(export_text(3));
+    ASSERT_EQ(growing.read_to(scripted_look(anew, anew->size())), ReadUpTo::Ends);
     auto got = std::move(growing).finish();
     ASSERT_THAT(got, HasValue());
-    EXPECT_EQ(got->visitor, parsed(anew));
+    EXPECT_EQ(got->visitor, parsed(*anew));
     EXPECT_EQ(made, 2u);
   }
 }

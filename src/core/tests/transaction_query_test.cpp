@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <utility>
 #include <variant>
@@ -62,7 +67,7 @@ struct FakeApp {
   }
   FakeApp(const FakeApp&) = delete;
 
-  Adapter adapter(FileReader reader = local_files()) { return fake_adapter(visa, clock, 0, std::move(reader)); }
+  Adapter adapter() { return fake_adapter(visa, clock); }
 
   // The commands sent after the row and column counts.
   std::vector<std::string> exports() const {
@@ -80,7 +85,7 @@ std::vector<std::string> first_cells(const TransactionPage& page) {
 void expect_nothing_left() {
   auto dir = private_temp_dir();
   ASSERT_TRUE(dir);
-  EXPECT_TRUE(std::filesystem::is_empty(*dir)) << dir->string();
+  EXPECT_TRUE(std::filesystem::is_empty((*dir)->path())) << (*dir)->path();
 }
 
 // Check the page size rule.
@@ -142,13 +147,7 @@ TEST(QueryTransactions, Plans) {
 // back is the page.
 TEST(QueryTransactions, ExerciserRange) {
   FakeApp app(1234, 8, export_text(34));
-  std::vector<std::filesystem::path> read_paths;
-  FileReader files = local_files();
-  files.size = [&, size = files.size](const std::filesystem::path& path) {
-    read_paths.push_back(path);
-    return size(path);
-  };
-  Adapter adapter = app.adapter(files);
+  Adapter adapter = app.adapter();
   auto page = adapter.query_transactions({{}, 1200, 100, false, ReportSource::Exerciser});
   ASSERT_THAT(page, HasValue());
 
@@ -156,10 +155,8 @@ TEST(QueryTransactions, ExerciserRange) {
   const std::string command = app.exports()[0];
   const std::filesystem::path path = quoted_path(command);
   EXPECT_EQ(command, "*PX:REPORT:SAVE \"" + command_path(path) + "\" -SAVERANGE 1200 1233 0 7");
-  EXPECT_EQ(path.parent_path(), *private_temp_dir());
+  EXPECT_EQ(path.parent_path(), (*private_temp_dir())->path());
   EXPECT_TRUE(path.filename().string().starts_with("vantrel-page-" + std::to_string(process_id()) + "-"));
-  ASSERT_FALSE(read_paths.empty());
-  EXPECT_EQ(read_paths.back(), path);
   EXPECT_EQ(page->rows.size(), 34u);
   EXPECT_EQ(page->total_matched, 1234u);
   EXPECT_FALSE(page->filtered);
@@ -262,13 +259,13 @@ TEST(QueryTransactions, StoppedWhileWaitingLeavesNothingBehind) {
 // Check that a file of the page's name that is there before the query (as
 // one an earlier process of the same id left) is not read as its export.
 TEST(QueryTransactions, StaleFileOfThePagesNameIsNotTheExport) {
-  auto taken = next_page_path();
+  auto taken = next_page_file();
   ASSERT_THAT(taken, HasValue());
   // The next query's name: the counter's next number.
-  const std::string name = taken->filename().string();
+  const std::string name = taken->name.string();
   const std::size_t dash = name.rfind('-');
   const std::filesystem::path next =
-      taken->parent_path() / (name.substr(0, dash + 1) + std::to_string(std::stoull(name.substr(dash + 1)) + 1) + ".csv");
+      taken->folder->path() / (name.substr(0, dash + 1) + std::to_string(std::stoull(name.substr(dash + 1)) + 1) + ".csv");
   std::ofstream(next, std::ios::binary) << export_text(3);
 
   FakeApp app(3, 3);  // an application that has not written its file yet
@@ -279,6 +276,67 @@ TEST(QueryTransactions, StaleFileOfThePagesNameIsNotTheExport) {
   EXPECT_THAT(page, FailsWith("could not make sense of an export file the application never finished writing"));
   expect_nothing_left();
 }
+
+#ifndef _WIN32
+
+// Check that what is not a regular file in the export's place (a FIFO, which
+// a blocking open would wait on for a writer, or a link to rows elsewhere)
+// fails the query at once, and is removed.
+TEST(QueryTransactions, ExportThatIsNotARegularFileIsRefusedAtOnce) {
+  const std::filesystem::path elsewhere = std::filesystem::temp_directory_path() /
+                                          ("vantrel-query-test-rows-" + std::to_string(process_id()) + ".csv");
+  std::ofstream(elsewhere, std::ios::binary) << export_text(3);
+  struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"a link", [&](const std::filesystem::path& path) { std::filesystem::create_symlink(elsewhere, path); }},
+  };
+  for (const auto& c : cases) {
+    FakeApp app(3, 3);
+    app.visa.state->respond = [&](const std::string& command) {
+      c.make(quoted_path(command));
+      return FakeReply::none();
+    };
+    Adapter adapter = app.adapter();
+    EXPECT_THAT(adapter.query_transactions({}),
+                FailsWith("could not make sense of an export file that is not a regular file"))
+        << c.what;
+    EXPECT_LT(app.clock.state->now, std::chrono::seconds(1)) << c.what;
+    expect_nothing_left();
+  }
+  std::filesystem::remove(elsewhere);
+}
+
+// Check that a private folder renamed while the application writes the
+// export, and a folder with another file of the export's name put in its
+// place, change nothing of what is read: the export, through the folder's
+// handle. The next query has a folder of its own again.
+TEST(QueryTransactions, FolderSwappedDuringTheExportIsNotRead) {
+  FakeApp app(3, 3);
+  std::filesystem::path planted;
+  app.visa.state->respond = [&](const std::string& command) {
+    const std::filesystem::path path = quoted_path(command);
+    std::ofstream(path, std::ios::binary) << export_text(3);
+    planted = path.parent_path();
+    std::filesystem::rename(planted, planted.string() + ".stolen");
+    std::filesystem::create_directory(planted);
+    std::ofstream(path, std::ios::binary) << "Timestamp,Type,Data,\r\n" << E("planted") << ",x,y\r\n";
+    return FakeReply::none();
+  };
+  Adapter adapter = app.adapter();
+  auto page = adapter.query_transactions({});
+  ASSERT_THAT(page, HasValue());
+  EXPECT_EQ(first_cells(*page), (std::vector<std::string>{"0 ns", "1 ns", "2 ns"}));
+  auto next = private_temp_dir();
+  ASSERT_THAT(next, HasValue());
+  EXPECT_NE((*next)->path(), planted);
+  EXPECT_FALSE(std::filesystem::exists(planted.string() + ".stolen"));
+  std::filesystem::remove_all(planted);
+}
+
+#endif
 
 // Check that the wait for an unwritten file ends at the command time limit.
 TEST(QueryTransactions, NeverWrittenFileWaitsForTheCommandTimeout) {

@@ -125,7 +125,7 @@ TEST(SummarizeTransactions, Refusals) {
   }
   auto dir = private_temp_dir();
   ASSERT_TRUE(dir);
-  EXPECT_TRUE(std::filesystem::is_empty(*dir));
+  EXPECT_TRUE(std::filesystem::is_empty((*dir)->path()));
 }
 
 // Check that an empty report is summarized without an export.

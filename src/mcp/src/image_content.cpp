@@ -1,8 +1,7 @@
 // Image content: the signature check, base64, and the bounded read.
 #include "image_content.hpp"
 
-#include <fstream>
-#include <system_error>
+#include "regular_file.hpp"
 
 namespace vantrel {
 
@@ -38,16 +37,13 @@ std::string base64(std::string_view bytes) {
 }
 
 std::optional<Json> image_content(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > max_inline_image_bytes) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
+  const auto file = open_regular_file(path);
+  if (!file || file->size() > max_inline_image_bytes) return std::nullopt;
   // A file that shrank since is read as far as it goes.
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (file.bad()) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+  const auto got = file->read_at(0, bytes);
+  if (!got) return std::nullopt;
+  bytes.resize(*got);
   const auto mime_type = image_mime_type(bytes);
   if (!mime_type) return std::nullopt;
   return Json{{"type", "image"}, {"data", base64(bytes)}, {"mimeType", *mime_type}};

@@ -23,8 +23,9 @@ std::optional<std::string_view> image_mime_type(std::string_view bytes);
 std::string base64(std::string_view bytes);
 
 /// The image content item ({"type": "image", "data", "mimeType"}) of the file
-/// at `path`; absent when it cannot be read, is larger than
-/// max_inline_image_bytes, or is neither PNG nor JPEG by its signature.
+/// at `path`; absent when it cannot be read, is not a regular file
+/// (open_regular_file), is larger than max_inline_image_bytes, or is neither
+/// PNG nor JPEG by its signature.
 std::optional<Json> image_content(const std::filesystem::path& path);
 
 }  // namespace vantrel
