@@ -1,7 +1,8 @@
 // The temporary export files of query_transactions: a temporary folder that
-// is missing at first, and what a signal during a query leaves behind.
+// is missing at first or unsafe, and what a signal during a query leaves
+// behind.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync } from 'node:fs';
+import { chmodSync, mkdirSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
@@ -42,6 +43,30 @@ test('a temporary folder missing at first fails the query with its own kind; onc
       data: { kind: 'temp_dir_unavailable', retryable: false, path: targetPath(tmp), reason },
     });
     mkdirSync(tmp);
+    const page = await callOk(mcp, 'query_transactions', { limit: 1 });
+    assert.deepEqual(page.rows, [['1', '1000 ns', 'Write', '50h', '4Dh CAh', 'ACK']]);
+  } finally {
+    await mcp.close();
+    await sim.stop();
+  }
+});
+
+test('a temporary folder that others may write to without the sticky bit fails the query, saying why; with the bit, the next query works', { skip: windows && 'Windows has no sticky bit: its temporary folder is the user\'s, kept so by its access list' }, async () => {
+  const sim = await startSim();
+  const tmp = path.join(sim.directory, 'tmp');
+  mkdirSync(tmp);
+  chmodSync(tmp, 0o777);
+  const mcp = await connect({ ...sim, env: { ...sim.env, TMPDIR: tmp } });
+  try {
+    await callOk(mcp, 'open_capture', { path: exerciser });
+    const reason = 'it can be written by other users and has no sticky bit';
+    assert.deepEqual(await callError(mcp.client, 'query_transactions', { limit: 1 }), {
+      code: -32603,
+      message: `could not make a temporary folder in ${tmp}: ${reason}`,
+      data: { kind: 'temp_dir_unavailable', retryable: false, path: tmp, reason },
+    });
+    assert.deepEqual(listing(tmp), []);
+    chmodSync(tmp, 0o1777);
     const page = await callOk(mcp, 'query_transactions', { limit: 1 });
     assert.deepEqual(page.rows, [['1', '1000 ns', 'Write', '50h', '4Dh CAh', 'ACK']]);
   } finally {
