@@ -291,7 +291,12 @@ TEST(CliTempFiles, FolderSwappedDuringAnExportIsNotRead) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, real.out);
   EXPECT_EQ(result.out.find("ZZh"), std::string::npos) << result.out;
-  EXPECT_EQ(listing(sim.tmp), folder.string() + "\n" + file.string() + "\n");
+  // Windows lets nobody rename the folder while vantrel holds it (the unit test
+  // PrivateTempDir.HeldFolderCannotBeRenamedOrRemoved); wine lets a Linux
+  // process do it, and then removes what the folder holds by the names it knew.
+  if (!target().windows()) {
+    EXPECT_EQ(listing(sim.tmp), folder.string() + "\n" + file.string() + "\n");
+  }
 }
 
 // Check that a FIFO put in the export's place while the application writes

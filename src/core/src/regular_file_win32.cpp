@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "folder_relative_win32.hpp"
@@ -22,24 +24,27 @@ FileRefusal cannot_open(DWORD error) { return {FileRefusal::Kind::CannotOpen, sy
 std::expected<std::uint64_t, FileRefusal> checked_size(HANDLE file, DWORD error) {
   if (file == nullptr || file == INVALID_HANDLE_VALUE) return std::unexpected(cannot_open(error));
   std::optional<FileRefusal> refusal;
-  BY_HANDLE_FILE_INFORMATION info{};
+  // Each a single query: GetFileInformationByHandle asks the volume too.
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  FILE_STANDARD_INFO standard{};
   const DWORD type = GetFileType(file);
   if (type == FILE_TYPE_PIPE) {
     refusal = FileRefusal{FileRefusal::Kind::NotRegular, "it is a pipe"};
   } else if (type != FILE_TYPE_DISK) {
     refusal = FileRefusal{FileRefusal::Kind::NotRegular, "it is a device"};
-  } else if (!GetFileInformationByHandle(file, &info)) {
+  } else if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
+             !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
     refusal = cannot_open(GetLastError());
-  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  } else if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     refusal = FileRefusal{FileRefusal::Kind::NotRegular, "it is a link"};
-  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  } else if (standard.Directory) {
     refusal = FileRefusal{FileRefusal::Kind::NotRegular, "it is a folder"};
   }
   if (refusal) {
     CloseHandle(file);
     return std::unexpected(std::move(*refusal));
   }
-  return static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  return static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
 }
 
 HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }

@@ -36,7 +36,7 @@ struct Slot {
   bool is_folder = false;
   std::intptr_t folder = -1;  // the folder the file is in, or the folder itself
   std::intptr_t parent = -1;  // the folder a folder is in (POSIX)
-  std::filesystem::path::value_type name[max_path] = {};
+  std::filesystem::path::value_type name[max_path] = {};  // in the folder; a folder's own path on Windows
 };
 
 // Fixed and preformatted, because a signal handler may not allocate or lock.
@@ -56,10 +56,10 @@ void remove_file(const Slot& slot) {
   }
 }
 void remove_folder(const Slot& slot) {
-  FILE_DISPOSITION_INFO remove{TRUE};
-  for (int attempt = 0; attempt < 100 &&
-                        !SetFileInformationByHandle(handle_of(slot.folder), FileDispositionInfo, &remove, sizeof remove) &&
-                        GetLastError() == ERROR_DIR_NOT_EMPTY;
+  // The process ends once the handler is done: a look through the closed
+  // handle meanwhile only fails.
+  CloseHandle(handle_of(slot.folder));
+  for (int attempt = 0; attempt < 100 && !RemoveDirectoryW(slot.name) && GetLastError() == ERROR_DIR_NOT_EMPTY;
        ++attempt) {
     Sleep(10);
   }

@@ -26,9 +26,10 @@ class RemovedOnSignal {
   /// The file `name` in the open folder `folder`.
   RemovedOnSignal(std::intptr_t folder, const std::filesystem::path& name);
   /// The open folder `folder` itself. On POSIX it is `name` in the open folder
-  /// `parent`, and goes only while that name still leads to it; on Windows it
-  /// goes through its own handle, which keeps it from being renamed (`parent`
-  /// and `name` unused).
+  /// `parent`, and goes only while that name still leads to it; on Windows
+  /// `name` is its path, which its handle (opened without FILE_SHARE_DELETE)
+  /// keeps leading to it until the handler closes that handle and removes it
+  /// (`parent` unused).
   RemovedOnSignal(std::intptr_t folder, std::intptr_t parent, const std::filesystem::path& name);
   /// A handler that has taken the entry is removing it as the process ends:
   /// this then waits for that end, so that the handles it uses stay open.

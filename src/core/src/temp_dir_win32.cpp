@@ -1,7 +1,7 @@
 // The private folder on Windows: CreateDirectoryW with a random name, then a
 // handle to it that lets nobody rename or remove it while held (no
-// FILE_SHARE_DELETE), through which what it holds is reached and it is
-// removed; OpenProcess and the folders' owners for the sweep.
+// FILE_SHARE_DELETE), through which what it holds is reached and removed;
+// OpenProcess and the folders' owners for the sweep.
 #include "temp_dir.hpp"
 
 #include <windows.h>
@@ -26,10 +26,13 @@ struct PrivateFolder::Held {
   Held() = default;
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
-  ~Held() {
+  ~Held() { close(); }
+
+  void close() {
     // Before the handle that a handler would use is closed.
     on_signal.reset();
     if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+    folder = INVALID_HANDLE_VALUE;
   }
 };
 
@@ -136,11 +139,10 @@ std::vector<std::wstring> file_names(HANDLE folder) {
 std::uint64_t process_id() { return GetCurrentProcessId(); }
 
 PrivateFolder::~PrivateFolder() {
-  const HANDLE folder = held_->folder;
-  for (const std::wstring& name : file_names(folder)) remove_in_folder(folder, name);
-  // Gone once the handle closes; no other can be open, none sharing deletion.
-  FILE_DISPOSITION_INFO remove{TRUE};
-  SetFileInformationByHandle(folder, FileDispositionInfo, &remove, sizeof remove);
+  for (const std::wstring& name : file_names(held_->folder)) remove_in_folder(held_->folder, name);
+  // Its handle kept it where it was made until now.
+  held_->close();
+  RemoveDirectoryW(path_.c_str());
 }
 
 PrivateFolder::PrivateFolder(std::filesystem::path path, std::unique_ptr<Held> held)
@@ -185,8 +187,9 @@ std::expected<std::shared_ptr<const PrivateFolder>, Error> PrivateFolder::make()
   }
   auto held = std::make_unique<Held>();
   // Without FILE_SHARE_DELETE: while this handle is open, nobody can rename
-  // or remove the folder.
-  held->folder = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | DELETE,
+  // or remove the folder. Without DELETE access, so that others may still
+  // list it without sharing deletion.
+  held->folder = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
@@ -198,7 +201,7 @@ std::expected<std::shared_ptr<const PrivateFolder>, Error> PrivateFolder::make()
   if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return unavailable("the folder made in it was replaced");
   }
-  held->on_signal.emplace(reinterpret_cast<std::intptr_t>(held->folder), -1, std::filesystem::path());
+  held->on_signal.emplace(reinterpret_cast<std::intptr_t>(held->folder), -1, dir);
   remove_abandoned(base);
   return std::shared_ptr<const PrivateFolder>(new PrivateFolder(std::move(dir), std::move(held)));
 }

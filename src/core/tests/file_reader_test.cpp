@@ -50,8 +50,11 @@ TEST(LocalFiles, GiveSizesAndBytesOrAbsent) {
   std::filesystem::remove(dir / "bad.csv");
 }
 
+#ifndef _WIN32
+
 // Check that a look reads the file it opened, though another took its name
-// since, and that the next look finds the other.
+// since, and that the next look finds the other. (Windows lets no file take
+// the name of one that is open.)
 TEST(LocalFiles, ALookReadsWhatItOpened) {
   auto folder = private_temp_dir();
   ASSERT_TRUE(folder);
@@ -68,6 +71,8 @@ TEST(LocalFiles, ALookReadsWhatItOpened) {
   EXPECT_EQ(read(*second, 0, 16), "second\n");
   std::filesystem::remove(dir / "export.csv");
 }
+
+#endif
 
 }  // namespace
 }  // namespace vantrel
