@@ -83,7 +83,8 @@ class GrowingExport {
  public:
   using Visitor = std::invoke_result_t<MakeVisitor&>;
 
-  explicit GrowingExport(MakeVisitor make_visitor) : make_visitor_(std::move(make_visitor)), visitor_(make_visitor_()) {}
+  explicit GrowingExport(MakeVisitor make_visitor)
+      : make_visitor_(std::move(make_visitor)), visitor_(make_visitor_()) {}
 
   /// Reads `file`, the file as this look opened it, on to its size: whether
   /// it ends there, or goes on (a writer went on meanwhile, and may have

@@ -14,10 +14,10 @@ HANDLE open_in_folder(HANDLE folder, std::wstring_view name, ACCESS_MASK access,
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
   IO_STATUS_BLOCK io{};
   HANDLE file = nullptr;
+  const ULONG always = FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT;
   const NTSTATUS status =
       NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, 0,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                   options | FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, options | always, nullptr, 0);
   if (!NT_SUCCESS(status)) {
     error = RtlNtStatusToDosError(status);
     return nullptr;

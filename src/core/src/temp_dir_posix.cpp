@@ -194,11 +194,14 @@ std::expected<std::shared_ptr<const PrivateFolder>, Error> PrivateFolder::make()
   held->parent = open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat status {};
   if (held->parent < 0 || fstat(held->parent, &status) != 0) return unavailable(system_reason(errno));
-  const FolderAccess access{status.st_uid, (status.st_mode & (S_IWGRP | S_IWOTH)) != 0, (status.st_mode & S_ISVTX) != 0};
+  const FolderAccess access{status.st_uid, (status.st_mode & (S_IWGRP | S_IWOTH)) != 0,
+                            (status.st_mode & S_ISVTX) != 0};
   if (auto unsafe = unsafe_temp_folder(access, geteuid())) {
-    std::filesystem::path named = std::filesystem::absolute(given).lexically_normal();
+    // Named as it is, or through a link.
+    std::filesystem::path named = std::filesystem::absolute(given, ec).lexically_normal();
     if (!named.has_filename()) named = named.parent_path();
-    return unavailable(named == resolved ? "it " + *unsafe : "it leads to " + path_text(resolved) + ", which " + *unsafe);
+    if (named == resolved) return unavailable("it " + *unsafe);
+    return unavailable("it leads to " + path_text(resolved) + ", which " + *unsafe);
   }
 
   // A name that is taken (a chance in 62^6) is tried again.

@@ -37,10 +37,11 @@ std::expected<PageFile, Error> next_page_file() {
   auto folder = private_temp_dir();
   if (!folder) return std::unexpected(std::move(folder.error()));
   const std::uint64_t seq = next_page_seq.fetch_add(1);
-  PageFile file{std::move(*folder), "vantrel-page-" + std::to_string(process_id()) + "-" + std::to_string(seq) + ".csv"};
+  PageFile file{std::move(*folder),
+                "vantrel-page-" + std::to_string(process_id()) + "-" + std::to_string(seq) + ".csv"};
   if (auto removed = file.folder->remove(file.name); !removed) {
-    return std::unexpected(Error::TempDirUnavailable{path_text(file.folder->path().parent_path()),
-                                                     path_text(file.path()) + " is left from before: " + removed.error()});
+    return std::unexpected(Error::TempDirUnavailable{
+        path_text(file.folder->path().parent_path()), path_text(file.path()) + " is left from before: " + removed.error()});
   }
   return file;
 }

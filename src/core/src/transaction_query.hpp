@@ -168,9 +168,10 @@ class PageBuilder {
 /// Has the application export rows plan.first_row to plan.last_row (columns
 /// 0 to columns - 1) of `source` to a fresh temporary file, and reads it
 /// while it is written to the visitor `make_visitor` makes (wait_for_file,
-/// followed through `watch`), through the private folder's handle: a folder
-/// renamed or put in its place meanwhile makes the application write
-/// elsewhere, and the wait fail, but never feeds the visitor another file.
+/// followed through `watch`), through the private folder's handle: the
+/// folder renamed, or another put in its place, never feeds the visitor
+/// another file (what the application writes elsewhere is not read, and the
+/// wait fails as for a file never written).
 /// Fails with TempDirUnavailable, the command builder's error, the command's
 /// error or the wait's error. The temporary file is removed on every path
 /// that sent the export, and by a signal that ends the process meanwhile.
@@ -198,8 +199,9 @@ template <VisaApi V, Clock C, typename MakeVisitor>
 }
 
 /// One page of the open report's transactions, the export file read back
-/// while the application writes it (export_rows, followed through `watch`). Fails with the resolution's error, an unreadable column
-/// count, ReportTooLargeToScan, export_rows' errors, or UnknownColumn.
+/// while the application writes it (export_rows, followed through `watch`).
+/// Fails with the resolution's error, an unreadable column count,
+/// ReportTooLargeToScan, export_rows' errors, or UnknownColumn.
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<TransactionPage, Error> query_transactions(Session<V, C>& session,
                                                                        const TransactionQuery& query,

@@ -238,7 +238,9 @@ TEST(GrowingExport, ReadsEachLineOnce) {
   };
   const auto make = [] { return Collected{}; };
   GrowingExport growing(make);
-  for (std::size_t size = 997; size < text->size(); size += 997) ASSERT_EQ(growing.read_to(look(size)), ReadUpTo::GoesOn);
+  for (std::size_t size = 997; size < text->size(); size += 997) {
+    ASSERT_EQ(growing.read_to(look(size)), ReadUpTo::GoesOn);
+  }
   ASSERT_EQ(growing.read_to(look(text->size())), ReadUpTo::Ends);
   auto got = std::move(growing).finish();
   ASSERT_THAT(got, HasValue());
