@@ -86,22 +86,32 @@ std::expected<SimProcess, std::string> SimProcess::launch(std::optional<unsigned
   // The TCP address comes on standard output, the one line written there.
   int output[2] = {-1, -1};
   if (listener == Listener::Tcp && ::pipe2(output, O_CLOEXEC) != 0) return fail("cannot create a pipe", errno);
+  // Run from a descriptor opened before the change of user: another user may
+  // run the program where a folder on its path is closed to it (a build under
+  // /root, mode 0700).
+  const int program = ::open(ZELKOR_SIM_PATH, O_RDONLY | O_CLOEXEC);
+  if (program < 0) return fail("cannot open " ZELKOR_SIM_PATH, errno);
   // Forked rather than spawned, to change the user and to tie the sim's life
   // to this thread's: a test that crashes would otherwise leave it running,
   // holding the test runner's pipes. Between fork and exec only
   // async-signal-safe calls.
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid < 0) return fail("cannot start " ZELKOR_SIM_PATH, errno);
+  if (pid < 0) {
+    const int error = errno;
+    ::close(program);
+    return fail("cannot start " ZELKOR_SIM_PATH, error);
+  }
   if (pid == 0) {
     if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(127);
     // After the change of user, which clears it.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);
     if (output[1] >= 0 && ::dup2(output[1], 1) < 0) ::_exit(127);
-    ::execve(ZELKOR_SIM_PATH, argv.data(), environ);
+    ::fexecve(program, argv.data(), environ);
     ::_exit(127);
   }
+  ::close(program);
   if (output[1] >= 0) ::close(output[1]);
   SimProcess process(pid, directory);
   auto serving = process.wait_until_serving(output[0]);
