@@ -2,7 +2,8 @@
 // through. Owns one session and the reader of the export files users name,
 // and forwards each operation to the function that runs it on the session
 // (identity.hpp, count.hpp, capture.hpp, report_export.hpp, export_check.hpp,
-// transaction_query.hpp, waveform.hpp). Used by one caller at a time.
+// transaction_query.hpp, transaction_summary.hpp, transaction_intervals.hpp,
+// baseline_comparison.hpp, waveform.hpp). Used by one caller at a time.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "baseline_comparison.hpp"
 #include "capture.hpp"
 #include "clock.hpp"
 #include "count.hpp"
@@ -24,6 +26,7 @@
 #include "identity.hpp"
 #include "report_export.hpp"
 #include "session.hpp"
+#include "transaction_intervals.hpp"
 #include "transaction_query.hpp"
 #include "transaction_summary.hpp"
 #include "waveform.hpp"
@@ -62,7 +65,7 @@ class VantrelAdapter {
   }
 
   // Reports (report_export.hpp, export_check.hpp, transaction_query.hpp,
-  // transaction_summary.hpp).
+  // transaction_summary.hpp, transaction_intervals.hpp, baseline_comparison.hpp).
   [[nodiscard]] std::expected<ResolvedSource, Error> resolve_source(std::optional<ReportSource> requested);
   [[nodiscard]] std::expected<ExportedReport, Error> export_report(const ExportRequest& request);
   [[nodiscard]] std::expected<ExportedReport, Error> export_and_check_report(const ExportRequest& request,
@@ -71,6 +74,10 @@ class VantrelAdapter {
                                                                          const FileWatch& watch = {});
   [[nodiscard]] std::expected<TransactionSummary, Error> summarize_transactions(const SummaryRequest& request,
                                                                                 const FileWatch& watch = {});
+  [[nodiscard]] std::expected<TransactionIntervals, Error> measure_intervals(const IntervalRequest& request,
+                                                                             const FileWatch& watch = {});
+  [[nodiscard]] std::expected<BaselineComparison, Error> compare_with_baseline(const CompareRequest& request,
+                                                                               const FileWatch& watch = {});
 
   // Waveform image (waveform.hpp).
   [[nodiscard]] std::expected<WaveformImage, Error> export_waveform_image(const WaveformImageRequest& request);
@@ -167,6 +174,18 @@ template <VisaApi V, Clock C>
 std::expected<TransactionSummary, Error> VantrelAdapter<V, C>::summarize_transactions(const SummaryRequest& request,
                                                                                       const FileWatch& watch) {
   return vantrel::summarize_transactions(session_, request, watch);
+}
+
+template <VisaApi V, Clock C>
+std::expected<TransactionIntervals, Error> VantrelAdapter<V, C>::measure_intervals(const IntervalRequest& request,
+                                                                                   const FileWatch& watch) {
+  return vantrel::measure_intervals(session_, request, watch);
+}
+
+template <VisaApi V, Clock C>
+std::expected<BaselineComparison, Error> VantrelAdapter<V, C>::compare_with_baseline(const CompareRequest& request,
+                                                                                     const FileWatch& watch) {
+  return vantrel::compare_with_baseline(session_, request, watch);
 }
 
 template <VisaApi V, Clock C>

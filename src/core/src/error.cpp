@@ -134,6 +134,15 @@ std::string Error::message() const {
           [&](const UnknownColumn& e) {
             return "no column named " + e.name + "; the report has " + join(e.available, ", ");
           },
+          [&](const NoTimestampColumn& e) {
+            return "the report has no timestamp column (one whose name begins with Timestamp); it has " +
+                   join(e.available, ", ");
+          },
+          [&](const BaselineUnreadable& e) { return "could not read the baseline " + e.path + ": " + e.reason; },
+          [&](const BaselineColumnsDiffer& e) {
+            return "the baseline " + e.path + " has the columns " + join(e.baseline, ", ") + "; the report has " +
+                   join(e.report, ", ");
+          },
           [&](const TempDirUnavailable& e) {
             return "could not make a temporary folder in " + e.path + ": " + e.reason;
           },

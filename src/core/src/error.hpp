@@ -101,6 +101,24 @@ class Error {
     std::vector<std::string> available;
     friend bool operator==(const UnknownColumn&, const UnknownColumn&) = default;
   };
+  // Intervals are measured between timestamps, which the report lacks.
+  struct NoTimestampColumn {
+    std::vector<std::string> available;  // the report's column names
+    friend bool operator==(const NoTimestampColumn&, const NoTimestampColumn&) = default;
+  };
+  // A baseline report file that cannot be opened, read or parsed.
+  struct BaselineUnreadable {
+    std::string path;    // as the caller named it
+    std::string reason;
+    friend bool operator==(const BaselineUnreadable&, const BaselineUnreadable&) = default;
+  };
+  // A baseline whose columns are not the report's, so their rows cannot be compared.
+  struct BaselineColumnsDiffer {
+    std::string path;
+    std::vector<std::string> baseline;
+    std::vector<std::string> report;
+    friend bool operator==(const BaselineColumnsDiffer&, const BaselineColumnsDiffer&) = default;
+  };
   struct TempDirUnavailable {
     std::string path;    // the folder it was to be made in
     std::string reason;  // the system's
@@ -166,7 +184,8 @@ class Error {
                             FailedToConnect, Busy, PreconditionFailed, PageLimitReached,
                             UnspecifiedFailure, Timeout, Command, InteriorNul, InvalidArgument,
                             UnquotableParameter, MissingFileExtension, NothingToExport,
-                            ReportTooLargeToScan, UnknownColumn, TempDirUnavailable, UnexpectedReply, NotUtf8,
+                            ReportTooLargeToScan, UnknownColumn, NoTimestampColumn, BaselineUnreadable,
+                            BaselineColumnsDiffer, TempDirUnavailable, UnexpectedReply, NotUtf8,
                             Unsupported, TargetNotFound, UnknownSignal, TaskFailed, LockPoisoned, Cancelled,
                             ViewLeftMoved>;
 

@@ -117,6 +117,26 @@ std::vector<std::string> parse_header(std::string_view line) {
   return names;
 }
 
+std::vector<std::string> parse_text_header(std::string_view line) {
+  std::vector<std::string> names;
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    names.emplace_back(trim_white_space(line.substr(0, tab)));
+    if (tab == std::string_view::npos) return names;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+void parse_text_row_into(std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    cells.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return;
+    line.remove_prefix(tab + 1);
+  }
+}
+
 std::optional<std::size_t> find_column(std::span<const std::string> headers, std::string_view name) {
   for (std::size_t i = 0; i < headers.size(); ++i) {
     const std::string& h = headers[i];

@@ -36,6 +36,15 @@ std::vector<std::string_view> parse_row(std::string_view line);
 /// parse.
 bool parse_row_into(std::string_view line, std::vector<std::string_view>& cells);
 
+/// The header names of a text export's header line: the pieces between
+/// tabs, trimmed of white space.
+std::vector<std::string> parse_text_header(std::string_view line);
+
+/// The cells of one line of a text export (without its line ending): the
+/// pieces between tabs, untrimmed, as views into `line`, into `cells`
+/// (emptied first).
+void parse_text_row_into(std::string_view line, std::vector<std::string_view>& cells);
+
 /// The first header equal to `name` with only ASCII letters folded.
 std::optional<std::size_t> find_column(std::span<const std::string> headers, std::string_view name);
 

@@ -52,17 +52,11 @@ std::string command_path(const std::filesystem::path& path) {
   return text;
 }
 
-RowSelection::RowSelection(const std::vector<ColumnFilter>& filters, bool transactions_only, std::uint64_t wanted)
-    : wanted_filters_(&filters), transactions_only_(transactions_only), wanted_(wanted) {}
+RowFilters::RowFilters(const std::vector<ColumnFilter>& filters) : wanted_(&filters) {}
 
-void RowSelection::header(const std::vector<std::string>& headers) {
-  timestamp_ = timestamp_column(headers);
-  resolve(headers);
-}
-
-void RowSelection::resolve(const std::vector<std::string>& headers) {
+void RowFilters::resolve(const std::vector<std::string>& headers) {
   resolved_ = true;
-  for (const ColumnFilter& filter : *wanted_filters_) {
+  for (const ColumnFilter& filter : *wanted_) {
     std::optional<std::size_t> column;
     if (filter.column) {
       column = find_column(headers, *filter.column);
@@ -75,21 +69,34 @@ void RowSelection::resolve(const std::vector<std::string>& headers) {
   }
 }
 
-bool RowSelection::keep(Row row) {
-  // Rows a file holds beyond the plan's are not the report's.
-  if (seen_ == wanted_ || missing_column_) return false;
-  ++seen_;
-  const bool marker = is_marker(row, timestamp_);
-  if (marker) ++marker_rows_;
-  if (marker && transactions_only_) return false;
+bool RowFilters::matches(Row row) {
+  if (missing_column_) return false;
   return std::all_of(filters_.begin(), filters_.end(),
                      [&](Filter& filter) { return row_matches(row, filter.column, filter.matcher); });
 }
 
-std::expected<void, Error> RowSelection::finish() {
+std::expected<void, Error> RowFilters::finish() {
   if (!resolved_) resolve({});
   if (missing_column_) return std::unexpected(std::move(*missing_column_));
   return {};
+}
+
+RowSelection::RowSelection(const std::vector<ColumnFilter>& filters, bool transactions_only, std::uint64_t wanted)
+    : filters_(filters), transactions_only_(transactions_only), wanted_(wanted) {}
+
+void RowSelection::header(const std::vector<std::string>& headers) {
+  timestamp_ = timestamp_column(headers);
+  filters_.resolve(headers);
+}
+
+bool RowSelection::keep(Row row) {
+  // Rows a file holds beyond the plan's are not the report's.
+  if (seen_ == wanted_) return false;
+  ++seen_;
+  const bool marker = is_marker(row, timestamp_);
+  if (marker) ++marker_rows_;
+  if (marker && transactions_only_) return false;
+  return filters_.matches(row);
 }
 
 PageBuilder::PageBuilder(const TransactionQuery& query, const ReadRows& plan)

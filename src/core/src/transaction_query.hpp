@@ -104,6 +104,35 @@ struct PageFile {
 /// The path as the export command names it: text, with forward slashes.
 std::string command_path(const std::filesystem::path& path);
 
+/// Column filters as a report's rows are matched against them: each one's
+/// column looked up once the header is read, its text lowered once.
+class RowFilters {
+ public:
+  explicit RowFilters(const std::vector<ColumnFilter>& filters);
+
+  /// Looks up the filters' columns in `headers`; the first that is missing
+  /// is kept for finish().
+  void resolve(const std::vector<std::string>& headers);
+
+  /// Whether `row` meets every filter; false once a column was missing.
+  bool matches(Row row);
+
+  /// Once every line was read: UnknownColumn when a filter names a column the
+  /// header does not have (or there was no header).
+  [[nodiscard]] std::expected<void, Error> finish();
+
+ private:
+  struct Filter {
+    std::optional<std::size_t> column;  // absent: any column
+    LowerCaseMatcher matcher;
+  };
+
+  const std::vector<ColumnFilter>* wanted_;
+  std::vector<Filter> filters_;
+  std::optional<Error> missing_column_;
+  bool resolved_ = false;
+};
+
 /// The rows of an export that a query keeps, picked as they go by: the rows
 /// past the `wanted` first are dropped, markers counted (and dropped for
 /// `transactions_only`), and the filters applied, their columns looked up once
@@ -119,28 +148,24 @@ class RowSelection {
 
   /// Once every line was read: UnknownColumn when a filter names a column the
   /// header does not have (or there is no header).
-  [[nodiscard]] std::expected<void, Error> finish();
+  [[nodiscard]] std::expected<void, Error> finish() { return filters_.finish(); }
 
   std::uint64_t marker_rows() const { return marker_rows_; }
   std::optional<std::size_t> timestamp() const { return timestamp_; }
 
- private:
-  struct Filter {
-    std::optional<std::size_t> column;  // absent: any column
-    LowerCaseMatcher matcher;
-  };
-  // Looks up the filters' columns in `headers`; the first missing one is kept.
-  void resolve(const std::vector<std::string>& headers);
+  /// The offset in the report, from 0, of the row keep() last took in.
+  std::uint64_t offset() const { return seen_ - 1; }
 
-  const std::vector<ColumnFilter>* wanted_filters_;
+  /// The rows keep() took in: at most `wanted`.
+  std::uint64_t seen() const { return seen_; }
+
+ private:
+  RowFilters filters_;
   bool transactions_only_;
   std::uint64_t wanted_;
   std::uint64_t seen_ = 0;
   std::uint64_t marker_rows_ = 0;
   std::optional<std::size_t> timestamp_;
-  std::vector<Filter> filters_;
-  std::optional<Error> missing_column_;
-  bool resolved_ = false;
 };
 
 /// The page of a query cut from an export as its rows go by: the rows the

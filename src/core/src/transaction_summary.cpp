@@ -8,17 +8,21 @@
 
 namespace vantrel {
 
-std::expected<void, Error> check_summary_request(const SummaryRequest& request) {
-  if (request.group_by.size() > max_group_columns) {
+std::expected<void, Error> check_counted_columns(const std::vector<std::string>& group_by, std::uint64_t top) {
+  if (group_by.size() > max_group_columns) {
     return std::unexpected(Error::InvalidArgument{
-        "group_by", "names " + std::to_string(request.group_by.size()) + " columns; at most " +
+        "group_by", "names " + std::to_string(group_by.size()) + " columns; at most " +
                         std::to_string(max_group_columns) + " can be counted at once"});
   }
-  if (request.top < 1 || request.top > max_top_values) {
-    return std::unexpected(Error::InvalidArgument{
-        "top", std::to_string(request.top) + " is not from 1 to " + std::to_string(max_top_values)});
+  if (top < 1 || top > max_top_values) {
+    return std::unexpected(
+        Error::InvalidArgument{"top", std::to_string(top) + " is not from 1 to " + std::to_string(max_top_values)});
   }
   return {};
+}
+
+std::expected<void, Error> check_summary_request(const SummaryRequest& request) {
+  return check_counted_columns(request.group_by, request.top);
 }
 
 std::expected<QueryPlan, Error> plan_summary(const SummaryRequest& request, std::uint64_t rows,

@@ -71,7 +71,18 @@ struct TransactionSummary {
 
 /// InvalidArgument ("group_by" or "top") for more than max_group_columns
 /// names or a `top` outside 1 to max_top_values.
+[[nodiscard]] std::expected<void, Error> check_counted_columns(const std::vector<std::string>& group_by,
+                                                               std::uint64_t top);
+
+/// check_counted_columns of the request's group_by and top.
 [[nodiscard]] std::expected<void, Error> check_summary_request(const SummaryRequest& request);
+
+/// Hashes a cell's text by its view, so that a map of values keyed by text
+/// is looked up without copying a value it already holds.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 /// The rows a summary reads: none (EmptyPage) from a report without rows or
 /// columns, else all of them. Fails with ReportTooLargeToScan above
@@ -101,12 +112,7 @@ class SummaryCounter {
   TransactionSummary summary() const;
 
  private:
-  // Looked up by the cell's view, so a value already seen is not copied.
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  using Tally = std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>>;
+  using Tally = std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>>;
 
   std::vector<Group> groups_;
   std::vector<Tally> tallies_;

@@ -116,6 +116,23 @@ Mapped map_kind(const Error& error, bool unsafe_to_repeat) {
                         "omit the column to search every field; naming one that is not in the report is refused "
                         "rather than widened");
           },
+          [](const E::NoTimestampColumn& e) {
+            Mapped m = with(mapped(invalid_request, "no_timestamp_column", false), "available_columns", e.available);
+            return with(std::move(m), "reason",
+                        "intervals are measured between the rows' timestamps, and this report has no column whose "
+                        "name begins with Timestamp to read them from");
+          },
+          [](const E::BaselineUnreadable& e) {
+            return with(with(mapped(invalid_params, "baseline_unreadable", false), "path", e.path), "reason",
+                        e.reason);
+          },
+          [](const E::BaselineColumnsDiffer& e) {
+            Mapped m = with(mapped(invalid_params, "baseline_columns_differ", false), "path", e.path);
+            m = with(with(std::move(m), "baseline_columns", e.baseline), "report_columns", e.report);
+            return with(std::move(m), "reason",
+                        "rows can be compared only between reports of the same columns: export the baseline with "
+                        "export_report's default layout from a capture of the same kind");
+          },
           [](const E::TempDirUnavailable& e) {
             return with(with(mapped(internal_error, "temp_dir_unavailable", false), "path", e.path), "reason",
                         e.reason);

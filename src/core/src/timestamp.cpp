@@ -1,0 +1,98 @@
+// Reading timestamps by their bytes, without a copy: every row of an interval
+// measure goes through here.
+#include "timestamp.hpp"
+
+#include <array>
+
+#include "lowercase.hpp"
+#include "time.hpp"
+#include "whitespace.hpp"
+
+namespace vantrel {
+namespace {
+
+struct Unit {
+  std::string_view name;  // in lower case
+  int exponent;
+};
+
+constexpr std::array<Unit, 7> units = {{
+    {"s", 12},
+    {"ms", 9},
+    {"us", 6},
+    {"\u00B5s", 6},
+    {"\u03BCs", 6},
+    {"ns", 3},
+    {"ps", 0},
+}};
+
+constexpr std::int64_t pow10(int e) {
+  std::int64_t p = 1;
+  while (e-- > 0) p *= 10;
+  return p;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The exponent of `text` as a unit, ASCII letters in any case.
+std::optional<int> unit_exponent(std::string_view text) {
+  for (const Unit& unit : units) {
+    if (equals_ascii_lower(text, unit.name)) return unit.exponent;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int bare_timestamp_exponent(std::string_view header) {
+  const std::size_t open = header.find_first_of("([");
+  if (open == std::string_view::npos) return 0;
+  const std::size_t close = header.find_first_of(")]", open + 1);
+  if (close == std::string_view::npos) return 0;
+  return unit_exponent(trim_white_space(header.substr(open + 1, close - open - 1))).value_or(0);
+}
+
+std::optional<std::int64_t> parse_timestamp(std::string_view cell, int bare_exponent) {
+  std::string_view text = trim_white_space(cell);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::size_t i = 0;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  const std::string_view whole = text.substr(0, i);
+  std::string_view fraction;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t start = ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    fraction = text.substr(start, i - start);
+  }
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  const std::string_view unit = trim_white_space(text.substr(i));
+  const std::optional<int> exponent = unit.empty() ? std::optional<int>(bare_exponent) : unit_exponent(unit);
+  if (!exponent) return std::nullopt;
+
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  if (fraction.size() > static_cast<std::size_t>(*exponent)) return std::nullopt;
+  const std::int64_t scale = pow10(*exponent);
+  // Digit by digit, checked against the bound before each step, so nothing overflows.
+  std::int64_t units_value = 0;
+  for (const char c : whole) {
+    units_value = units_value * 10 + (c - '0');
+    if (units_value > max_timestamp / scale) return std::nullopt;
+  }
+  std::int64_t fraction_value = 0;
+  for (const char c : fraction) fraction_value = fraction_value * 10 + (c - '0');
+  const std::int64_t value =
+      units_value * scale + fraction_value * pow10(*exponent - static_cast<int>(fraction.size()));
+  if (value > max_timestamp) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::string time_text(std::int64_t picoseconds) {
+  if (picoseconds < 0) return "-" + to_string(Time{static_cast<std::uint64_t>(-picoseconds)});
+  return to_string(Time{static_cast<std::uint64_t>(picoseconds)});
+}
+
+}  // namespace vantrel
