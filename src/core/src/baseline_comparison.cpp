@@ -3,6 +3,7 @@
 #include "baseline_comparison.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -13,13 +14,20 @@ std::uint64_t distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b 
 
 std::vector<std::string> cells_of(Row row) { return std::vector<std::string>(row.begin(), row.end()); }
 
+// The shortest decimal that reads back as `value`: -1, 2.5.
+std::string decimal(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 }  // namespace
 
 std::expected<void, Error> check_compare_request(const CompareRequest& request) {
   if (auto checked = check_counted_columns(request.group_by, request.top); !checked) return checked;
   if (!std::isfinite(request.max_change_percent) || request.max_change_percent < 0) {
     return std::unexpected(Error::InvalidArgument{
-        "max_change_percent", std::to_string(request.max_change_percent) + " is not a percentage of 0 or more"});
+        "max_change_percent", decimal(request.max_change_percent) + " is not a percentage of 0 or more"});
   }
   return {};
 }

@@ -5,6 +5,16 @@
 #include "timestamp.hpp"
 
 namespace vantrel {
+namespace {
+
+// The selection's own filters: none, the `from` and `to` rules being matched
+// on their own. RowSelection keeps a reference, so it must outlive them all.
+const std::vector<ColumnFilter>& no_filters() {
+  static const std::vector<ColumnFilter> none;
+  return none;
+}
+
+}  // namespace
 
 std::expected<void, Error> check_interval_request(const IntervalRequest& request) {
   if (request.bins < 1 || request.bins > max_bins) {
@@ -56,7 +66,7 @@ TransactionIntervals IntervalPairing::finish(std::uint32_t bins) {
 
 IntervalBuilder::IntervalBuilder(const IntervalRequest& request, const ReadRows& plan)
     : request_(&request),
-      selection_({}, request.transactions_only, plan.last_row - plan.first_row + 1),
+      selection_(no_filters(), request.transactions_only, plan.last_row - plan.first_row + 1),
       from_(request.from),
       pairing_(request.to.has_value()) {
   if (request.to) to_.emplace(*request.to);
