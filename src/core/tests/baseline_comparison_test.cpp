@@ -228,7 +228,7 @@ TEST_F(CompareWithBaseline, OneEndsFirst) {
 TEST_F(CompareWithBaseline, Refusals) {
   const std::string missing = (folder_ / "missing.csv").string();
   std::error_code not_found;  // the system's own words for it
-  std::filesystem::status(missing, not_found);
+  static_cast<void>(std::filesystem::status(missing, not_found));
   const std::string bad_utf8 = baseline("bad.csv", "Timestamp,Addr,ACK,\r\n=\"1 ns\",=\"\xff\",=\"ACK\"\r\n");
   const struct {
     const char* what;
