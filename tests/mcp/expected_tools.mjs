@@ -406,6 +406,296 @@ export const expectedTools = {
       },
     },
   },
+  measure_intervals: {
+    description: 'The lengths of time between rows of the open report, over the whole report in one read: from each row that `from` selects to the first row after it that `to` selects (request to response, start to stop), or without `to` from one `from` row to the next (frame to frame). Gives exact figures in integer picoseconds (min, max, mean, stddev, p50, p90, p99 and a histogram) and the two rows of the shortest and of the longest interval, with their offsets and timestamps, to page or screenshot there. Use it rather than working times out from pages of query_transactions; source and limits are as there.',
+    inputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        from: {
+          type: 'array',
+          items: { $ref: '#/$defs/FilterParam' },
+          description: 'Conditions a row must meet to start an interval, ALL of them, in the\nform of `filters` of `query_transactions`: [{column: R/W, contains:\nWrite}] for each write. [] selects every row.',
+        },
+        to: {
+          type: ['array', 'null'],
+          items: { $ref: '#/$defs/FilterParam' },
+          description: 'Conditions a row must meet to end one. Each `from` row is paired with\nthe first `to` row after it that comes before the next `from` row;\nthose without one count in `unpaired`. A row that meets both ends\nthe open interval, then starts one. Omit it for the intervals between\nconsecutive `from` rows.',
+        },
+        transactions_only: {
+          type: 'boolean',
+          description: 'Leave annotation rows such as `** Capture Stopped` out. They have no\ntimestamp, so one that `from` or `to` selects is counted unreadable.',
+          default: false,
+        },
+        source: sourceOrNull('Which report to read. Omit to detect which page is open.'),
+        bins: {
+          type: 'integer',
+          format: 'uint64',
+          minimum: 0,
+          description: 'How many bins the histogram has, 1 to 200.',
+          default: 20,
+        },
+      },
+      required: ['from'],
+      $defs: { FilterParam: filterParam, ReportSourceParam: reportSource },
+    },
+    outputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        headers: { type: 'array', items: { type: 'string' }, description: 'Column names of the report.' },
+        total_rows: { ...uint, description: 'Rows in the report.' },
+        unreadable_rows: { ...uint, description: 'Lines of the export this server could not parse, and rows that `from`\nor `to` selected whose timestamp did not read (annotation rows have\nnone: leave them out with `transactions_only`). An interval that\nsuch a row starts or ends is not measured. Normally zero.' },
+        marker_rows: { ...uint, description: 'Annotation rows in the report.' },
+        from_rows: { ...uint, description: 'Rows that `from` selected.' },
+        to_rows: { ...uint, description: 'Rows that `to` selected; 0 without `to`.' },
+        intervals: { ...uint, description: 'Intervals measured: every figure below is over these.' },
+        unpaired: { ...uint, description: '`from` rows with no `to` row before the next `from` row or the end;\nnot measured. 0 without `to`.' },
+        min: {
+          type: ['integer', 'null'],
+          format: 'int64',
+          description: 'The shortest interval, in picoseconds; null without intervals.',
+        },
+        max: { type: ['integer', 'null'], format: 'int64', description: 'The longest.' },
+        mean: {
+          type: ['integer', 'null'],
+          format: 'int64',
+          description: 'The mean, rounded to the nearest picosecond (a half up).',
+        },
+        stddev: {
+          type: ['integer', 'null'],
+          format: 'int64',
+          description: 'The standard deviation of the intervals as a population (divided by\ntheir number), rounded so.',
+        },
+        p50: {
+          type: ['integer', 'null'],
+          format: 'int64',
+          description: 'The median by nearest rank: the shortest interval that at least half\nthe intervals are not longer than.',
+        },
+        p90: { type: ['integer', 'null'], format: 'int64', description: 'The same for 90%.' },
+        p99: { type: ['integer', 'null'], format: 'int64', description: 'The same for 99%.' },
+        histogram: {
+          type: 'array',
+          items: { $ref: '#/$defs/HistogramBinResult' },
+          description: '`bins` bins of equal width (to within a picosecond) from `min` to `max`;\nfewer when the intervals span fewer picoseconds, one when all are equal,\nnone without intervals.',
+        },
+        shortest: {
+          anyOf: [{ $ref: '#/$defs/IntervalRowsResult' }, { type: 'null' }],
+          description: 'The first shortest interval in report order, with its rows.',
+        },
+        longest: {
+          anyOf: [{ $ref: '#/$defs/IntervalRowsResult' }, { type: 'null' }],
+          description: 'The first longest interval, with its rows.',
+        },
+        source: { type: 'string', description: 'Which report answered: `exerciser` or `la`.' },
+      },
+      required: [
+        'headers',
+        'total_rows',
+        'unreadable_rows',
+        'marker_rows',
+        'from_rows',
+        'to_rows',
+        'intervals',
+        'unpaired',
+        'histogram',
+        'source',
+      ],
+      $defs: {
+        HistogramBinResult: {
+          type: 'object',
+          properties: {
+            lower: { type: 'integer', format: 'int64' },
+            upper: { type: 'integer', format: 'int64' },
+            count: uint,
+          },
+          required: ['lower', 'upper', 'count'],
+          description: 'The intervals from `lower` up to, not including, `upper`, in picoseconds;\nthe last bin holds those equal to its `upper` (the longest) too.',
+        },
+        IntervalEndResult: {
+          type: 'object',
+          properties: {
+            offset: { ...uint, description: "The row's offset in the report, counting every row from 0: the\n`offset` of query_transactions without filters." },
+            timestamp: { type: 'string', description: 'Its timestamp as the report writes it.' },
+            time: {
+              type: 'integer',
+              format: 'int64',
+              description: 'Its timestamp in picoseconds; as a `time` step of export_waveform_image\nwrite it with the unit, as `{"time": "88125000ps"}`.',
+            },
+          },
+          required: ['offset', 'timestamp', 'time'],
+          description: 'A row at one end of an interval.',
+        },
+        IntervalRowsResult: {
+          type: 'object',
+          properties: {
+            length: { type: 'integer', format: 'int64', description: 'Picoseconds from `from` to `to`.' },
+            from: { $ref: '#/$defs/IntervalEndResult', description: 'The row that started it.' },
+            to: { $ref: '#/$defs/IntervalEndResult', description: 'The row that ended it.' },
+          },
+          required: ['length', 'from', 'to'],
+          description: 'One interval and the two rows it runs between.',
+        },
+      },
+    },
+  },
+  compare_with_baseline: {
+    description: "The open report compared with a report exported earlier to a file on this server's host (by export_report, as CSV or text), both read whole in one pass: the rows and annotation rows of each, for each `group_by` column the values whose counts moved (the largest change first), the first row where the two differ with the timestamp column left out, and a `verdict`, `same` or `changed`, by `max_change_percent`. Use it to tell whether a capture still behaves as a known good one did; `filters` and `transactions_only` apply to both reports.",
+    inputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        baseline: {
+          type: 'string',
+          description: "The report file to compare with, written earlier by `export_report`\non this server's host: CSV when its name ends in .csv, text otherwise.\nGive its full path; a relative one is taken from this server's working\nfolder.",
+        },
+        filters: {
+          type: 'array',
+          items: { $ref: '#/$defs/FilterParam' },
+          description: 'Conditions a row must meet to be compared and counted, ALL of them,\nas for `query_transactions`; applied to both reports.',
+        },
+        transactions_only: {
+          type: 'boolean',
+          description: 'Leave annotation rows such as `** Capture Stopped` out of both reports.',
+          default: false,
+        },
+        source: sourceOrNull('Which report to read. Omit to detect which page is open.'),
+        group_by: {
+          type: 'array',
+          items: { type: 'string' },
+          description: 'Up to 4 header names whose values\' counts are compared, such as\n["ACK", "Address"].',
+        },
+        top: {
+          type: 'integer',
+          format: 'uint64',
+          minimum: 0,
+          description: "How many of each column's changed values to name, 1 to 100; the rest\nare counted in `other_changes`.",
+          default: 10,
+        },
+        ignore: {
+          type: ['array', 'null'],
+          items: { type: 'string' },
+          description: 'Columns left out when rows are compared. Omitted, the timestamp\ncolumn, whose times differ between any two captures; [] compares\nevery column.',
+        },
+        max_change_percent: {
+          type: 'number',
+          format: 'double',
+          description: "The most a count may move, in percent of the baseline's, with the\nverdict still `same`. 0: any difference in counts or rows is a change.",
+          default: 0.0,
+        },
+      },
+      required: ['baseline'],
+      $defs: { FilterParam: filterParam, ReportSourceParam: reportSource },
+    },
+    outputSchema: {
+      $schema: draft,
+      type: 'object',
+      properties: {
+        verdict: {
+          type: 'string',
+          description: "`changed` when a count (the matched rows, or a value's in `groups`)\nmoved by more than `max_change_percent`, or, at a `max_change_percent`\nof 0, when any row differs; else `same`.",
+        },
+        baseline: { type: 'string', description: 'The baseline file, as named.' },
+        headers: {
+          type: 'array',
+          items: { type: 'string' },
+          description: 'Column names, the same in both reports.',
+        },
+        ignored_columns: {
+          type: 'array',
+          items: { type: 'string' },
+          description: 'The columns rows were compared without.',
+        },
+        baseline_report: { $ref: '#/$defs/ComparedRowsResult', description: "The baseline's rows." },
+        current_report: { $ref: '#/$defs/ComparedRowsResult', description: "The open report's rows." },
+        matched_change_percent: {
+          type: ['number', 'null'],
+          format: 'double',
+          description: 'How far the matched rows moved, as `change_percent` of a value.',
+        },
+        groups: {
+          type: 'array',
+          items: { $ref: '#/$defs/GroupChangesResult' },
+          description: 'One entry per `group_by` column, in its order.',
+        },
+        first_difference: {
+          anyOf: [{ $ref: '#/$defs/FirstDifferenceResult' }, { type: 'null' }],
+          description: 'Null when the matched rows are the same.',
+        },
+        filtered: { type: 'boolean', description: 'True when a filter or `transactions_only` was applied.' },
+        source: { type: 'string', description: 'Which report answered: `exerciser` or `la`.' },
+      },
+      required: [
+        'verdict',
+        'baseline',
+        'headers',
+        'ignored_columns',
+        'baseline_report',
+        'current_report',
+        'groups',
+        'filtered',
+        'source',
+      ],
+      $defs: {
+        ComparedRowsResult: {
+          type: 'object',
+          properties: {
+            rows: { ...uint, description: 'Data rows.' },
+            marker_rows: { ...uint, description: 'Annotation rows among them.' },
+            matched_rows: { ...uint, description: 'Rows that `filters` and `transactions_only` kept: those compared and\ncounted.' },
+            unreadable_rows: { ...uint, description: 'Lines that could not be parsed, left out. Normally zero.' },
+          },
+          required: ['rows', 'marker_rows', 'matched_rows', 'unreadable_rows'],
+          description: 'The rows of one of the two reports.',
+        },
+        CountChangeResult: {
+          type: 'object',
+          properties: {
+            value: { type: 'string' },
+            baseline: { ...uint, description: 'Matched rows of the baseline holding it.' },
+            current: { ...uint, description: 'Matched rows of the open report holding it.' },
+            change_percent: {
+              type: ['number', 'null'],
+              format: 'double',
+              description: '(current - baseline) x 100 / baseline; null for a value the baseline\ndoes not hold.',
+            },
+          },
+          required: ['value', 'baseline', 'current'],
+        },
+        GroupChangesResult: {
+          type: 'object',
+          properties: {
+            column: { type: 'string', description: 'As `group_by` named it.' },
+            changes: {
+              type: 'array',
+              items: { $ref: '#/$defs/CountChangeResult' },
+              description: 'At most `top`, the largest first: new values, then by the size of the\nchange in percent, then by the rows it moved.',
+            },
+            other_changes: { ...uint, description: 'Values whose counts differ beyond `top`.' },
+          },
+          required: ['column', 'changes', 'other_changes'],
+          description: 'The values of one `group_by` column whose counts differ.',
+        },
+        DifferingRowResult: {
+          type: 'object',
+          properties: {
+            offset: { ...uint, description: "The row's offset in its report, counting every row from 0." },
+            cells: { type: 'array', items: { type: 'string' } },
+          },
+          required: ['offset', 'cells'],
+        },
+        FirstDifferenceResult: {
+          type: 'object',
+          properties: {
+            baseline: { anyOf: [{ $ref: '#/$defs/DifferingRowResult' }, { type: 'null' }] },
+            current: { anyOf: [{ $ref: '#/$defs/DifferingRowResult' }, { type: 'null' }] },
+          },
+          required: [],
+          description: 'The first place where the matched rows differ, `ignored_columns` left\nout: the row of each report, null for the one that has no more rows.',
+        },
+      },
+    },
+  },
   export_waveform_image: {
     description:
       "Screenshot the waveform area to an image file on the application's host. Give a file path whose extension chooses the format, such as .png, not a directory. To shoot a particular frame in one call, pass `find` -- steps walked from the start of the capture, each a time, an edge, a value change or a pulse width -- and optionally `time_per_div`; the view is centred on where the walk ends and put back afterwards unless `restore_view` is false. Errors with `view_restored: true` left the view as it was.",
@@ -556,6 +846,8 @@ const labels = {
   export_report: ['Export the report', hints(false, false, true)],
   query_transactions: ['Query transactions', readOnly],
   summarize_transactions: ['Summarize transactions', readOnly],
+  measure_intervals: ['Measure intervals', readOnly],
+  compare_with_baseline: ['Compare with a baseline', hints(true, false, false)],
   export_waveform_image: ['Export a waveform image', hints(false, false, true)],
 };
 for (const [name, [title, annotations]] of Object.entries(labels)) {

@@ -79,7 +79,7 @@ export function run(program, args, env = process.env) {
 /// schemas name, in strict mode so that a keyword it does not know fails.
 export function ajv2020() {
   const ajv = new Ajv2020({ strict: true, allowUnionTypes: true, allErrors: true });
-  for (const format of ['uint', 'uint32', 'uint64', 'double']) ajv.addFormat(format, true);
+  for (const format of ['uint', 'uint32', 'uint64', 'int64', 'double']) ajv.addFormat(format, true);
   return ajv;
 }
 

@@ -242,7 +242,7 @@ Reason on_generate(Builder& b, std::string_view rest) {
     std::uint64_t n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (value.empty() || ec != std::errc{} || end != value.data() + value.size())
-      return in_quotes(w[i]) + " is not transactions=N or seed=N";
+      return in_quotes(w[i]) + " is not transactions=N, seed=N or nak=N";
     if (key == "transactions") {
       if (n < 1 || n > max_generated_transactions)
         return "transactions runs from 1 to " + std::to_string(max_generated_transactions);
@@ -250,11 +250,16 @@ Reason on_generate(Builder& b, std::string_view rest) {
       has_count = true;
     } else if (key == "seed") {
       settings.seed = n;
+    } else if (key == "nak") {
+      if (settings.protocol != Protocol::I2c) return std::string("nak=N is for i2c captures only");
+      settings.nak = n;
     } else {
-      return in_quotes(w[i]) + " is not transactions=N or seed=N";
+      return in_quotes(w[i]) + " is not transactions=N, seed=N or nak=N";
     }
   }
   if (!has_count) return std::string("generate needs transactions=N");
+  if (settings.nak >= settings.transactions)
+    return "nak=N names a transaction from 0 to " + std::to_string(settings.transactions - 1);
   b.capture = generate_capture(settings);
   b.generated = true;
   return std::nullopt;

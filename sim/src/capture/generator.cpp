@@ -71,7 +71,7 @@ void finish_logic_analyzer(Capture& capture, Picoseconds end) {
 }
 
 // 400 kHz: SDA changes in the middle of SCL's low half, start and stop while SCL is high.
-Capture i2c(std::uint64_t transactions, Random& random) {
+Capture i2c(std::uint64_t transactions, Random& random, std::optional<std::uint64_t> forced_nak) {
   constexpr Picoseconds bit = 2'500 * ns, half = bit / 2, quarter = bit / 4;
   Capture capture = logic_analyzer({{"SCL", "0", true, {}}, {"SDA", "1", true, {}}},
                                    {"Timestamp", "Address", "R/W", "Data", "ACK"});
@@ -90,13 +90,19 @@ Capture i2c(std::uint64_t transactions, Random& random) {
   for (std::uint64_t n = 0; n < transactions; ++n) {
     const std::uint64_t address = 0x08 + random.below(0x70);
     const bool read = random.below(2) == 1;
-    const bool nak = random.below(16) == 0;
-    const std::uint64_t count = nak ? 0 : 1 + random.below(2);
+    const bool drawn_nak = random.below(16) == 0;
+    const std::uint64_t count = drawn_nak ? 0 : 1 + random.below(2);
     std::vector<std::uint64_t> frames{address << 1 | (read ? 1 : 0)};
     std::vector<std::string> data;
     for (std::uint64_t i = 0; i < count; ++i) {
       frames.push_back(random.below(256));
       data.push_back(byte_text(frames.back()));
+    }
+    // A forced one takes the same draws, so the transactions after it stay the same.
+    const bool nak = drawn_nak || forced_nak == n;
+    if (nak) {
+      frames.resize(1);
+      data.clear();
     }
     add_row(capture, t,
             {timestamp_cell(t), byte_text(address), read ? "Read" : "Write", joined(data), nak ? "NAK" : "ACK"});
@@ -226,7 +232,7 @@ Capture exerciser(std::uint64_t transactions, Random& random) {
 Capture generate_capture(const GeneratorSettings& settings) {
   Random random{settings.seed};
   switch (settings.protocol) {
-    case Protocol::I2c: return i2c(settings.transactions, random);
+    case Protocol::I2c: return i2c(settings.transactions, random, settings.nak);
     case Protocol::Spi: return spi(settings.transactions, random);
     case Protocol::Uart: return uart(settings.transactions, random);
     case Protocol::Exerciser: return exerciser(settings.transactions, random);

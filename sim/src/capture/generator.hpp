@@ -5,6 +5,7 @@
 #include "capture.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace zelkor_sim {
 
@@ -17,6 +18,10 @@ struct GeneratorSettings {
   Protocol protocol = Protocol::I2c;
   std::uint64_t transactions = 0;
   std::uint64_t seed = 1;
+  // I2c only: the transaction, from 0, whose target does not acknowledge its
+  // address, a fault injected into a capture otherwise the same (its later
+  // transactions come earlier, by the data bytes it no longer carries).
+  std::optional<std::uint64_t> nak = std::nullopt;
 };
 
 /// A logic-analyzer capture (I2c, Spi, Uart: one report row per transaction, then the annotation

@@ -81,6 +81,24 @@ TEST(Generator, I2cRowsAreWhatTheWiresCarry) {
   }
 }
 
+TEST(Generator, AnI2cNakInjectedChangesThatTransactionAlone) {
+  const Capture clean = generate_capture({Protocol::I2c, 60, 3});
+  const Capture faulty = generate_capture({Protocol::I2c, 60, 3, 5});
+  expect_annotated_timeline(faulty, 60);
+  ASSERT_EQ(clean.report.rows[5][4], "ACK");
+  for (std::size_t r = 0; r < clean.report.rows.size(); ++r) {
+    std::vector<std::string> expected = clean.report.rows[r];
+    if (r == 5) expected[3] = "", expected[4] = "NAK";
+    EXPECT_EQ(std::vector<std::string>(faulty.report.rows[r].begin() + 1, faulty.report.rows[r].end()),
+              std::vector<std::string>(expected.begin() + 1, expected.end()))
+        << r;
+  }
+  // The wires carry the address alone, not acknowledged.
+  const auto bytes = i2c_bytes(faulty, *faulty.report_times[5]);
+  EXPECT_EQ(bytes.size(), 1u);
+  EXPECT_LT(faulty.report_times[6], clean.report_times[6]);
+}
+
 TEST(Generator, SpiRowsAreWhatTheBusCarries) {
   const Capture c = generate_capture({Protocol::Spi, 60, 4});
   expect_annotated_timeline(c, 60);

@@ -101,7 +101,8 @@ std::expected<TransactionIntervals, Error> IntervalBuilder::finish(std::uint64_t
     if (auto checked = to_->finish(); !checked) return std::unexpected(std::move(checked.error()));
   }
   if (!selection_.timestamp()) return std::unexpected(Error::NoTimestampColumn{std::move(headers_)});
-  TransactionIntervals out = pairing_.finish(request_->bins);
+  // Checked before anything was sent, so within max_bins.
+  TransactionIntervals out = pairing_.finish(static_cast<std::uint32_t>(request_->bins));
   out.headers = std::move(headers_);
   out.total_rows = total_rows;
   out.unreadable_rows = unreadable + untimed_rows_;

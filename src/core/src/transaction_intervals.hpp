@@ -27,7 +27,7 @@ struct IntervalRequest {
   std::optional<std::vector<ColumnFilter>> to;   // rows that end one; absent: the next `from` row
   bool transactions_only = false;                // leave annotation rows out
   std::optional<ReportSource> source;            // absent: detect
-  std::uint32_t bins = default_bins;             // 1 to max_bins
+  std::uint64_t bins = default_bins;             // 1 to max_bins
   friend bool operator==(const IntervalRequest&, const IntervalRequest&) = default;
 };
 

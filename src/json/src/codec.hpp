@@ -199,6 +199,20 @@ struct Codec<std::uint64_t> {
 };
 
 template <>
+struct Codec<std::int64_t> {
+  static constexpr std::string_view expected = "a signed 64-bit integer";
+  static Json schema(Json&) { return {{"type", "integer"}, {"format", "int64"}}; }
+  static ReadResult<std::int64_t> read(const Json& value) {
+    if (value.is_number_integer() &&
+        (!value.is_number_unsigned() || value.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())) {
+      return value.get<std::int64_t>();
+    }
+    return std::unexpected(codec_detail::mismatch(expected, value));
+  }
+  static Json write(std::int64_t value) { return value; }
+};
+
+template <>
 struct Codec<Uint> {
   static constexpr std::string_view expected = "an unsigned integer";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint"}, {"minimum", 0}}; }

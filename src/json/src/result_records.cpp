@@ -81,4 +81,78 @@ SummaryResult summary_result(TransactionSummary summary) {
   return result;
 }
 
+namespace {
+
+IntervalEndResult end_result(IntervalEnd end) { return {Uint{end.offset}, std::move(end.timestamp), end.time}; }
+
+std::optional<IntervalRowsResult> rows_result(std::optional<IntervalRows> rows) {
+  if (!rows) return std::nullopt;
+  return IntervalRowsResult{rows->length, end_result(std::move(rows->from)), end_result(std::move(rows->to))};
+}
+
+std::optional<DifferingRowResult> row_result(std::optional<DifferingRow> row) {
+  if (!row) return std::nullopt;
+  return DifferingRowResult{Uint{row->offset}, std::move(row->cells)};
+}
+
+ComparedRowsResult compared_result(const ComparedRows& rows) {
+  return {Uint{rows.rows}, Uint{rows.marker_rows}, Uint{rows.matched_rows}, Uint{rows.unreadable_rows}};
+}
+
+}  // namespace
+
+IntervalsResult intervals_result(TransactionIntervals intervals) {
+  IntervalsResult result;
+  result.headers = std::move(intervals.headers);
+  result.total_rows = Uint{intervals.total_rows};
+  result.unreadable_rows = Uint{intervals.unreadable_rows};
+  result.marker_rows = Uint{intervals.marker_rows};
+  result.from_rows = Uint{intervals.from_rows};
+  result.to_rows = Uint{intervals.to_rows};
+  result.intervals = Uint{intervals.intervals};
+  result.unpaired = Uint{intervals.unpaired};
+  if (const auto& s = intervals.statistics) {
+    result.min = s->min;
+    result.max = s->max;
+    result.mean = s->mean;
+    result.stddev = s->stddev;
+    result.p50 = s->p50;
+    result.p90 = s->p90;
+    result.p99 = s->p99;
+    for (const HistogramBin& bin : s->histogram) result.histogram.push_back({bin.lower, bin.upper, Uint{bin.count}});
+  }
+  result.shortest = rows_result(std::move(intervals.shortest));
+  result.longest = rows_result(std::move(intervals.longest));
+  result.source = source_name(intervals.source);
+  return result;
+}
+
+std::string_view verdict_name(Verdict verdict) { return verdict == Verdict::Same ? "same" : "changed"; }
+
+CompareResult compare_result(BaselineComparison comparison) {
+  CompareResult result;
+  result.verdict = verdict_name(comparison.verdict);
+  result.baseline = std::move(comparison.baseline_path);
+  result.headers = std::move(comparison.headers);
+  result.ignored_columns = std::move(comparison.ignored);
+  result.baseline_report = compared_result(comparison.baseline);
+  result.current_report = compared_result(comparison.current);
+  result.matched_change_percent = comparison.matched_change_percent;
+  for (GroupChanges& group : comparison.groups) {
+    GroupChangesResult changes{std::move(group.column), {}, Uint{group.other_changes}};
+    for (CountChange& change : group.changes) {
+      changes.changes.push_back(
+          {std::move(change.value), Uint{change.baseline}, Uint{change.current}, change.change_percent});
+    }
+    result.groups.push_back(std::move(changes));
+  }
+  if (comparison.first_difference) {
+    result.first_difference = FirstDifferenceResult{row_result(std::move(comparison.first_difference->baseline)),
+                                                    row_result(std::move(comparison.first_difference->current))};
+  }
+  result.filtered = comparison.filtered;
+  result.source = source_name(comparison.source);
+  return result;
+}
+
 }  // namespace vantrel

@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "baseline_comparison.hpp"
 #include "capture.hpp"
 #include "codec.hpp"
 #include "report_export.hpp"
+#include "transaction_intervals.hpp"
 #include "transaction_query.hpp"
 #include "transaction_summary.hpp"
 #include "waveform.hpp"
@@ -271,6 +273,260 @@ struct RecordInfo<SummaryResult> {
   };
 };
 
+/// measure_intervals: a row at one end of an interval.
+struct IntervalEndResult {
+  Uint offset;
+  std::string timestamp;
+  std::int64_t time = 0;
+};
+
+/// The shortest or the longest interval and its two rows.
+struct IntervalRowsResult {
+  std::int64_t length = 0;
+  IntervalEndResult from;
+  IntervalEndResult to;
+};
+
+/// One bin of the histogram.
+struct HistogramBinResult {
+  std::int64_t lower = 0;
+  std::int64_t upper = 0;
+  Uint count;
+};
+
+/// measure_intervals.
+struct IntervalsResult {
+  std::vector<std::string> headers;
+  Uint total_rows;
+  Uint unreadable_rows;
+  Uint marker_rows;
+  Uint from_rows;
+  Uint to_rows;
+  Uint intervals;
+  Uint unpaired;
+  std::optional<std::int64_t> min;
+  std::optional<std::int64_t> max;
+  std::optional<std::int64_t> mean;
+  std::optional<std::int64_t> stddev;
+  std::optional<std::int64_t> p50;
+  std::optional<std::int64_t> p90;
+  std::optional<std::int64_t> p99;
+  std::vector<HistogramBinResult> histogram;
+  std::optional<IntervalRowsResult> shortest;
+  std::optional<IntervalRowsResult> longest;
+  std::string source;
+};
+
+template <>
+struct RecordInfo<IntervalEndResult> {
+  static constexpr std::string_view name = "IntervalEndResult";
+  static constexpr std::string_view description = "A row at one end of an interval.";
+  static constexpr auto fields = std::tuple{
+      field("offset", &IntervalEndResult::offset,
+            "The row's offset in the report, counting every row from 0: the\n`offset` of query_transactions without "
+            "filters."),
+      field("timestamp", &IntervalEndResult::timestamp, "Its timestamp as the report writes it."),
+      field("time", &IntervalEndResult::time,
+            "Its timestamp in picoseconds; as a `time` step of export_waveform_image\nwrite it with the unit, as "
+            "`{\"time\": \"88125000ps\"}`."),
+  };
+};
+
+template <>
+struct RecordInfo<IntervalRowsResult> {
+  static constexpr std::string_view name = "IntervalRowsResult";
+  static constexpr std::string_view description = "One interval and the two rows it runs between.";
+  static constexpr auto fields = std::tuple{
+      field("length", &IntervalRowsResult::length, "Picoseconds from `from` to `to`."),
+      field("from", &IntervalRowsResult::from, "The row that started it."),
+      field("to", &IntervalRowsResult::to, "The row that ended it."),
+  };
+};
+
+template <>
+struct RecordInfo<HistogramBinResult> {
+  static constexpr std::string_view name = "HistogramBinResult";
+  static constexpr std::string_view description =
+      "The intervals from `lower` up to, not including, `upper`, in picoseconds;\nthe last bin holds those equal to "
+      "its `upper` (the longest) too.";
+  static constexpr auto fields = std::tuple{
+      field("lower", &HistogramBinResult::lower),
+      field("upper", &HistogramBinResult::upper),
+      field("count", &HistogramBinResult::count),
+  };
+};
+
+template <>
+struct RecordInfo<IntervalsResult> {
+  static constexpr std::string_view name = "IntervalsResult";
+  static constexpr auto fields = std::tuple{
+      field("headers", &IntervalsResult::headers, "Column names of the report."),
+      field("total_rows", &IntervalsResult::total_rows, "Rows in the report."),
+      field("unreadable_rows", &IntervalsResult::unreadable_rows,
+            "Lines of the export this server could not parse, and rows that `from`\nor `to` selected whose timestamp "
+            "did not read (annotation rows have\nnone: leave them out with `transactions_only`). An interval that\nsuch "
+            "a row starts or ends is not measured. Normally zero."),
+      field("marker_rows", &IntervalsResult::marker_rows, "Annotation rows in the report."),
+      field("from_rows", &IntervalsResult::from_rows, "Rows that `from` selected."),
+      field("to_rows", &IntervalsResult::to_rows, "Rows that `to` selected; 0 without `to`."),
+      field("intervals", &IntervalsResult::intervals, "Intervals measured: every figure below is over these."),
+      field("unpaired", &IntervalsResult::unpaired,
+            "`from` rows with no `to` row before the next `from` row or the end;\nnot measured. 0 without `to`."),
+      field("min", &IntervalsResult::min, "The shortest interval, in picoseconds; null without intervals.",
+            Presence::Omittable),
+      field("max", &IntervalsResult::max, "The longest.", Presence::Omittable),
+      field("mean", &IntervalsResult::mean,
+            "The mean, rounded to the nearest picosecond (a half up).", Presence::Omittable),
+      field("stddev", &IntervalsResult::stddev,
+            "The standard deviation of the intervals as a population (divided by\ntheir number), rounded so.",
+            Presence::Omittable),
+      field("p50", &IntervalsResult::p50,
+            "The median by nearest rank: the shortest interval that at least half\nthe intervals are not longer than.",
+            Presence::Omittable),
+      field("p90", &IntervalsResult::p90, "The same for 90%.", Presence::Omittable),
+      field("p99", &IntervalsResult::p99, "The same for 99%.", Presence::Omittable),
+      field("histogram", &IntervalsResult::histogram,
+            "`bins` bins of equal width (to within a picosecond) from `min` to `max`;\nfewer when the intervals span "
+            "fewer picoseconds, one when all are equal,\nnone without intervals."),
+      field("shortest", &IntervalsResult::shortest, "The first shortest interval in report order, with its rows.",
+            Presence::Omittable),
+      field("longest", &IntervalsResult::longest, "The first longest interval, with its rows.", Presence::Omittable),
+      field("source", &IntervalsResult::source, "Which report answered: `exerciser` or `la`."),
+  };
+};
+
+/// compare_with_baseline: one value whose count moved.
+struct CountChangeResult {
+  std::string value;
+  Uint baseline;
+  Uint current;
+  std::optional<double> change_percent;
+};
+
+/// The values of one `group_by` column whose counts moved.
+struct GroupChangesResult {
+  std::string column;
+  std::vector<CountChangeResult> changes;
+  Uint other_changes;
+};
+
+/// The rows of one report.
+struct ComparedRowsResult {
+  Uint rows;
+  Uint marker_rows;
+  Uint matched_rows;
+  Uint unreadable_rows;
+};
+
+/// One of the two rows where the reports first differ.
+struct DifferingRowResult {
+  Uint offset;
+  std::vector<std::string> cells;
+};
+
+struct FirstDifferenceResult {
+  std::optional<DifferingRowResult> baseline;
+  std::optional<DifferingRowResult> current;
+};
+
+/// compare_with_baseline.
+struct CompareResult {
+  std::string verdict;
+  std::string baseline;
+  std::vector<std::string> headers;
+  std::vector<std::string> ignored_columns;
+  ComparedRowsResult baseline_report;
+  ComparedRowsResult current_report;
+  std::optional<double> matched_change_percent;
+  std::vector<GroupChangesResult> groups;
+  std::optional<FirstDifferenceResult> first_difference;
+  bool filtered = false;
+  std::string source;
+};
+
+template <>
+struct RecordInfo<CountChangeResult> {
+  static constexpr std::string_view name = "CountChangeResult";
+  static constexpr auto fields = std::tuple{
+      field("value", &CountChangeResult::value),
+      field("baseline", &CountChangeResult::baseline, "Matched rows of the baseline holding it."),
+      field("current", &CountChangeResult::current, "Matched rows of the open report holding it."),
+      field("change_percent", &CountChangeResult::change_percent,
+            "(current - baseline) x 100 / baseline; null for a value the baseline\ndoes not hold.",
+            Presence::Omittable),
+  };
+};
+
+template <>
+struct RecordInfo<GroupChangesResult> {
+  static constexpr std::string_view name = "GroupChangesResult";
+  static constexpr std::string_view description = "The values of one `group_by` column whose counts differ.";
+  static constexpr auto fields = std::tuple{
+      field("column", &GroupChangesResult::column, "As `group_by` named it."),
+      field("changes", &GroupChangesResult::changes,
+            "At most `top`, the largest first: new values, then by the size of the\nchange in percent, then by the "
+            "rows it moved."),
+      field("other_changes", &GroupChangesResult::other_changes, "Values whose counts differ beyond `top`."),
+  };
+};
+
+template <>
+struct RecordInfo<ComparedRowsResult> {
+  static constexpr std::string_view name = "ComparedRowsResult";
+  static constexpr std::string_view description = "The rows of one of the two reports.";
+  static constexpr auto fields = std::tuple{
+      field("rows", &ComparedRowsResult::rows, "Data rows."),
+      field("marker_rows", &ComparedRowsResult::marker_rows, "Annotation rows among them."),
+      field("matched_rows", &ComparedRowsResult::matched_rows,
+            "Rows that `filters` and `transactions_only` kept: those compared and\ncounted."),
+      field("unreadable_rows", &ComparedRowsResult::unreadable_rows,
+            "Lines that could not be parsed, left out. Normally zero."),
+  };
+};
+
+template <>
+struct RecordInfo<DifferingRowResult> {
+  static constexpr std::string_view name = "DifferingRowResult";
+  static constexpr auto fields = std::tuple{
+      field("offset", &DifferingRowResult::offset, "The row's offset in its report, counting every row from 0."),
+      field("cells", &DifferingRowResult::cells),
+  };
+};
+
+template <>
+struct RecordInfo<FirstDifferenceResult> {
+  static constexpr std::string_view name = "FirstDifferenceResult";
+  static constexpr std::string_view description =
+      "The first place where the matched rows differ, `ignored_columns` left\nout: the row of each report, null for "
+      "the one that has no more rows.";
+  static constexpr auto fields = std::tuple{
+      field("baseline", &FirstDifferenceResult::baseline, "", Presence::Omittable),
+      field("current", &FirstDifferenceResult::current, "", Presence::Omittable),
+  };
+};
+
+template <>
+struct RecordInfo<CompareResult> {
+  static constexpr std::string_view name = "CompareResult";
+  static constexpr auto fields = std::tuple{
+      field("verdict", &CompareResult::verdict,
+            "`changed` when a count (the matched rows, or a value's in `groups`)\nmoved by more than "
+            "`max_change_percent`, or, at a `max_change_percent`\nof 0, when any row differs; else `same`."),
+      field("baseline", &CompareResult::baseline, "The baseline file, as named."),
+      field("headers", &CompareResult::headers, "Column names, the same in both reports."),
+      field("ignored_columns", &CompareResult::ignored_columns, "The columns rows were compared without."),
+      field("baseline_report", &CompareResult::baseline_report, "The baseline's rows."),
+      field("current_report", &CompareResult::current_report, "The open report's rows."),
+      field("matched_change_percent", &CompareResult::matched_change_percent,
+            "How far the matched rows moved, as `change_percent` of a value.", Presence::Omittable),
+      field("groups", &CompareResult::groups, "One entry per `group_by` column, in its order."),
+      field("first_difference", &CompareResult::first_difference, "Null when the matched rows are the same.",
+            Presence::Omittable),
+      field("filtered", &CompareResult::filtered, "True when a filter or `transactions_only` was applied."),
+      field("source", &CompareResult::source, "Which report answered: `exerciser` or `la`."),
+  };
+};
+
 /// A length of time in seconds with its fraction, as the results write it.
 double seconds_of(std::chrono::nanoseconds d);
 
@@ -296,5 +552,13 @@ TransactionsResult transactions_result(TransactionPage page);
 WaveformImageResult waveform_image_result(const WaveformImage& image);
 
 SummaryResult summary_result(TransactionSummary summary);
+
+/// The figures are null without intervals.
+IntervalsResult intervals_result(TransactionIntervals intervals);
+
+/// "same" or "changed".
+std::string_view verdict_name(Verdict verdict);
+
+CompareResult compare_result(BaselineComparison comparison);
 
 }  // namespace vantrel

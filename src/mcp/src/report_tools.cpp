@@ -18,12 +18,20 @@ ExportRequest export_request_of(ExportReportParams params) {
                        params.source};
 }
 
+namespace {
+
+std::vector<ColumnFilter> column_filters_of(std::vector<FilterParam> filters) {
+  std::vector<ColumnFilter> out;
+  out.reserve(filters.size());
+  for (FilterParam& filter : filters) out.push_back(ColumnFilter{std::move(filter.contains), std::move(filter.column)});
+  return out;
+}
+
+}  // namespace
+
 TransactionQuery transaction_query_of(QueryTransactionsParams params) {
   TransactionQuery query;
-  query.filters.reserve(params.filters.size());
-  for (FilterParam& filter : params.filters) {
-    query.filters.push_back(ColumnFilter{std::move(filter.contains), std::move(filter.column)});
-  }
+  query.filters = column_filters_of(std::move(params.filters));
   query.offset = params.offset.value;
   query.limit = params.limit.value;
   query.transactions_only = params.transactions_only;
@@ -33,14 +41,34 @@ TransactionQuery transaction_query_of(QueryTransactionsParams params) {
 
 SummaryRequest summary_request_of(SummarizeTransactionsParams params) {
   SummaryRequest request;
-  request.filters.reserve(params.filters.size());
-  for (FilterParam& filter : params.filters) {
-    request.filters.push_back(ColumnFilter{std::move(filter.contains), std::move(filter.column)});
-  }
+  request.filters = column_filters_of(std::move(params.filters));
   request.transactions_only = params.transactions_only;
   request.source = params.source;
   request.group_by = std::move(params.group_by);
   request.top = params.top;
+  return request;
+}
+
+IntervalRequest interval_request_of(MeasureIntervalsParams params) {
+  IntervalRequest request;
+  request.from = column_filters_of(std::move(params.from));
+  if (params.to) request.to = column_filters_of(std::move(*params.to));
+  request.transactions_only = params.transactions_only;
+  request.source = params.source;
+  request.bins = params.bins;
+  return request;
+}
+
+CompareRequest compare_request_of(CompareWithBaselineParams params) {
+  CompareRequest request;
+  request.baseline = std::move(params.baseline);
+  request.filters = column_filters_of(std::move(params.filters));
+  request.transactions_only = params.transactions_only;
+  request.source = params.source;
+  request.group_by = std::move(params.group_by);
+  request.top = params.top;
+  request.ignore = std::move(params.ignore);
+  request.max_change_percent = params.max_change_percent;
   return request;
 }
 
@@ -88,6 +116,22 @@ std::expected<SummaryResult, Error> summarize_transactions(SummarizeTransactions
                               summary_result);
 }
 
+std::expected<IntervalsResult, Error> measure_intervals(MeasureIntervalsParams params, ToolCall& call) {
+  const IntervalRequest request = interval_request_of(std::move(params));
+  if (auto checked = check_interval_request(request); !checked) return std::unexpected(std::move(checked.error()));
+  const FileWatch watch = export_watch(call);
+  return call.run_cancellable([&](McpAdapter& adapter) { return adapter.measure_intervals(request, watch); },
+                              intervals_result);
+}
+
+std::expected<CompareResult, Error> compare_with_baseline(CompareWithBaselineParams params, ToolCall& call) {
+  const CompareRequest request = compare_request_of(std::move(params));
+  if (auto checked = check_compare_request(request); !checked) return std::unexpected(std::move(checked.error()));
+  const FileWatch watch = export_watch(call);
+  return call.run_cancellable([&](McpAdapter& adapter) { return adapter.compare_with_baseline(request, watch); },
+                              compare_result);
+}
+
 constexpr Tool<ExportReportParams, ExportReportResult> export_report_tool{
     "export_report",
     "Export the report",
@@ -115,10 +159,32 @@ constexpr Tool<SummarizeTransactionsParams, SummaryResult> summarize_transaction
     "filters and source apply.",
     read_only_hints, false, summarize_transactions};
 
+constexpr Tool<MeasureIntervalsParams, IntervalsResult> measure_intervals_tool{
+    "measure_intervals",
+    "Measure intervals",
+    "The lengths of time between rows of the open report, over the whole report in one read: from each row that "
+    "`from` selects to the first row after it that `to` selects (request to response, start to stop), or without "
+    "`to` from one `from` row to the next (frame to frame). Gives exact figures in integer picoseconds (min, max, "
+    "mean, stddev, p50, p90, p99 and a histogram) and the two rows of the shortest and of the longest interval, "
+    "with their offsets and timestamps, to page or screenshot there. Use it rather than working times out from pages "
+    "of query_transactions; source and limits are as there.",
+    read_only_hints, false, measure_intervals};
+
+constexpr Tool<CompareWithBaselineParams, CompareResult> compare_with_baseline_tool{
+    "compare_with_baseline",
+    "Compare with a baseline",
+    "The open report compared with a report exported earlier to a file on this server's host (by export_report, as "
+    "CSV or text), both read whole in one pass: the rows and annotation rows of each, for each `group_by` column the "
+    "values whose counts moved (the largest change first), the first row where the two differ with the timestamp "
+    "column left out, and a `verdict`, `same` or `changed`, by `max_change_percent`. Use it to tell whether a "
+    "capture still behaves as a known good one did; `filters` and `transactions_only` apply to both reports.",
+    ToolHints{.read_only = true}, false, compare_with_baseline};
+
 }  // namespace
 
 std::vector<ToolEntry> report_tools() {
-  return {entry(export_report_tool), entry(query_transactions_tool), entry(summarize_transactions_tool)};
+  return {entry(export_report_tool), entry(query_transactions_tool), entry(summarize_transactions_tool),
+          entry(measure_intervals_tool), entry(compare_with_baseline_tool)};
 }
 
 }  // namespace vantrel

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "baseline_comparison.hpp"
 #include "codec.hpp"
 #include "report_export.hpp"
 #include "result_records.hpp"
 #include "tool.hpp"
+#include "transaction_intervals.hpp"
 #include "transaction_query.hpp"
 #include "transaction_summary.hpp"
 
@@ -44,6 +46,25 @@ struct SummarizeTransactionsParams {
   std::optional<ReportSource> source;  // absent or null: detect
   std::vector<std::string> group_by;
   std::uint64_t top = default_top_values;
+};
+
+struct MeasureIntervalsParams {
+  std::vector<FilterParam> from;
+  std::optional<std::vector<FilterParam>> to;  // absent or null: between consecutive `from` rows
+  bool transactions_only = false;
+  std::optional<ReportSource> source;  // absent or null: detect
+  std::uint64_t bins = default_bins;
+};
+
+struct CompareWithBaselineParams {
+  std::string baseline;
+  std::vector<FilterParam> filters;
+  bool transactions_only = false;
+  std::optional<ReportSource> source;  // absent or null: detect
+  std::vector<std::string> group_by;
+  std::uint64_t top = default_top_values;
+  std::optional<std::vector<std::string>> ignore;  // absent or null: the timestamp column
+  double max_change_percent = 0;
 };
 
 template <>
@@ -132,6 +153,62 @@ struct RecordInfo<SummarizeTransactionsParams> {
   };
 };
 
+template <>
+struct RecordInfo<MeasureIntervalsParams> {
+  static constexpr std::string_view name = "MeasureIntervalsParams";
+  static constexpr auto fields = std::tuple{
+      field("from", &MeasureIntervalsParams::from,
+            "Conditions a row must meet to start an interval, ALL of them, in the\nform of `filters` of "
+            "`query_transactions`: [{column: R/W, contains:\nWrite}] for each write. [] selects every row.",
+            Presence::Required),
+      field("to", &MeasureIntervalsParams::to,
+            "Conditions a row must meet to end one. Each `from` row is paired with\nthe first `to` row after it that "
+            "comes before the next `from` row;\nthose without one count in `unpaired`. A row that meets both ends\nthe "
+            "open interval, then starts one. Omit it for the intervals between\nconsecutive `from` rows.",
+            Presence::Omittable),
+      field("transactions_only", &MeasureIntervalsParams::transactions_only,
+            "Leave annotation rows such as `** Capture Stopped` out. They have no\ntimestamp, so one that `from` or "
+            "`to` selects is counted unreadable.",
+            Presence::Defaulted),
+      field("source", &MeasureIntervalsParams::source, "Which report to read. Omit to detect which page is open.",
+            Presence::Omittable),
+      field("bins", &MeasureIntervalsParams::bins, "How many bins the histogram has, 1 to 200.", Presence::Defaulted),
+  };
+};
+
+template <>
+struct RecordInfo<CompareWithBaselineParams> {
+  static constexpr std::string_view name = "CompareWithBaselineParams";
+  static constexpr auto fields = std::tuple{
+      field("baseline", &CompareWithBaselineParams::baseline,
+            "The report file to compare with, written earlier by `export_report`\non this server's host: CSV when its "
+            "name ends in .csv, text otherwise.\nGive its full path; a relative one is taken from this server's "
+            "working\nfolder."),
+      field("filters", &CompareWithBaselineParams::filters,
+            "Conditions a row must meet to be compared and counted, ALL of them,\nas for `query_transactions`; "
+            "applied to both reports.",
+            Presence::Omittable),
+      field("transactions_only", &CompareWithBaselineParams::transactions_only,
+            "Leave annotation rows such as `** Capture Stopped` out of both reports.", Presence::Defaulted),
+      field("source", &CompareWithBaselineParams::source, "Which report to read. Omit to detect which page is open.",
+            Presence::Omittable),
+      field("group_by", &CompareWithBaselineParams::group_by,
+            "Up to 4 header names whose values' counts are compared, such as\n[\"ACK\", \"Address\"].",
+            Presence::Omittable),
+      field("top", &CompareWithBaselineParams::top,
+            "How many of each column's changed values to name, 1 to 100; the rest\nare counted in `other_changes`.",
+            Presence::Defaulted),
+      field("ignore", &CompareWithBaselineParams::ignore,
+            "Columns left out when rows are compared. Omitted, the timestamp\ncolumn, whose times differ between any "
+            "two captures; [] compares\nevery column.",
+            Presence::Omittable),
+      field("max_change_percent", &CompareWithBaselineParams::max_change_percent,
+            "The most a count may move, in percent of the baseline's, with the\nverdict still `same`. 0: any "
+            "difference in counts or rows is a change.",
+            Presence::Defaulted),
+  };
+};
+
 /// The export_report request of the arguments; it cannot fail, the path
 /// being checked by the operation itself.
 ExportRequest export_request_of(ExportReportParams params);
@@ -144,7 +221,16 @@ TransactionQuery transaction_query_of(QueryTransactionsParams params);
 /// operation checks it).
 SummaryRequest summary_request_of(SummarizeTransactionsParams params);
 
-/// export_report, query_transactions and summarize_transactions.
+/// The measure_intervals request of the arguments, `bins` unchecked (the
+/// operation checks it).
+IntervalRequest interval_request_of(MeasureIntervalsParams params);
+
+/// The compare_with_baseline request of the arguments, unchecked (the
+/// operation checks it).
+CompareRequest compare_request_of(CompareWithBaselineParams params);
+
+/// export_report, query_transactions, summarize_transactions,
+/// measure_intervals and compare_with_baseline.
 std::vector<ToolEntry> report_tools();
 
 }  // namespace vantrel
