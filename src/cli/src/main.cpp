@@ -51,6 +51,10 @@ constexpr Subcommand subcommands[] = {
     {"close", "Close open pages, freeing room for another open", declare_close},
     {"transactions", "Print a page of decoded transactions as TSV", declare_transactions},
     {"summarize", "Print counts over the whole report: matches, timestamps, the most frequent values", declare_summarize},
+    {"intervals", "Print the times between rows of the whole report: exact figures, a histogram, the extremes' rows",
+     declare_intervals},
+    {"compare", "Compare the whole report with a baseline exported earlier; exit status 3 when it changed",
+     declare_compare},
     {"export-report", "Write the whole open report to a file, as CSV or text", declare_export_report},
     {"start-capture", "Begin a capture with the settings the application already holds", declare_start_capture},
     {"stop-capture", "End the capture in progress", declare_stop_capture},
@@ -67,7 +71,8 @@ constexpr ManSection manual_sections[] = {
      "document goes to standard output, and a failure is one JSON object on standard error."},
     {"EXIT STATUS",
      "0 when the subcommand succeeded; 1 when loading the client library, connecting or the subcommand failed, "
-     "or when standard output (the help and the version too) could not be written; 2 for a usage error."},
+     "or when standard output (the help and the version too) could not be written; 2 for a usage error; 3 when "
+     "compare found the report changed against its baseline."},
     {"ENVIRONMENT",
      "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
      "TMPDIR: where transactions makes the folder of the file the application writes the report to."},
@@ -125,7 +130,7 @@ int connect_and_run(const Invocation& invocation) {
     std::cout << done->out << std::flush;
     std::cerr << done->summary << std::flush;
   }
-  return output_written(invocation) ? 0 : 1;
+  return output_written(invocation) ? done->status : 1;
 }
 
 // The program's options and `declared` of its subcommands.

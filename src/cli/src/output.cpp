@@ -10,6 +10,7 @@
 
 #include "json_value.hpp"
 #include "mcp_error.hpp"
+#include "timestamp.hpp"
 
 namespace vantrel {
 namespace {
@@ -173,6 +174,120 @@ std::string summary_line(const TransactionSummary& summary) {
             std::to_string(group.distinct_values - group.top.size()) + " other values";
   }
   return line + "\n";
+}
+
+namespace {
+
+std::string time_or_dash(std::optional<std::int64_t> picoseconds) {
+  return picoseconds ? time_text(*picoseconds) : "-";
+}
+
+std::string interval_lines(const char* name, const std::optional<IntervalRows>& rows) {
+  if (!rows) return std::string(name) + "\t-\n";
+  std::string out = std::string(name) + "\t" + time_text(rows->length) + "\n";
+  out += joined({std::string(name) + "_from", std::to_string(rows->from.offset), time_text(rows->from.time)}) + "\n";
+  out += joined({std::string(name) + "_to", std::to_string(rows->to.offset), time_text(rows->to.time)}) + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string intervals_text(const TransactionIntervals& intervals) {
+  std::string out = "intervals\t" + std::to_string(intervals.intervals) + "\n";
+  out += "unpaired\t" + std::to_string(intervals.unpaired) + "\n";
+  const auto& s = intervals.statistics;
+  const std::pair<const char*, std::optional<std::int64_t>> figures[] = {
+      {"min", s ? std::optional(s->min) : std::nullopt},       {"max", s ? std::optional(s->max) : std::nullopt},
+      {"mean", s ? std::optional(s->mean) : std::nullopt},     {"stddev", s ? std::optional(s->stddev) : std::nullopt},
+      {"p50", s ? std::optional(s->p50) : std::nullopt},       {"p90", s ? std::optional(s->p90) : std::nullopt},
+      {"p99", s ? std::optional(s->p99) : std::nullopt},
+  };
+  for (const auto& [name, value] : figures) out += std::string(name) + "\t" + time_or_dash(value) + "\n";
+  out += interval_lines("shortest", intervals.shortest);
+  out += interval_lines("longest", intervals.longest);
+  out += "\nlower\tupper\tcount\n";
+  if (s) {
+    for (const HistogramBin& bin : s->histogram) {
+      out += joined({time_text(bin.lower), time_text(bin.upper), std::to_string(bin.count)}) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string intervals_line(const TransactionIntervals& intervals) {
+  std::string line = "# " + std::to_string(intervals.intervals) + " intervals ";
+  if (intervals.paired) {
+    line += "from " + std::to_string(intervals.from_rows) + " from rows to " + std::to_string(intervals.to_rows) +
+            " to rows, " + std::to_string(intervals.unpaired) + " unpaired";
+  } else {
+    line += "between consecutive rows of " + std::to_string(intervals.from_rows) + " selected";
+  }
+  line += ", of " + std::to_string(intervals.total_rows) + " rows from the " + display_name(intervals.source) + " report";
+  if (intervals.marker_rows != 0) line += ", " + std::to_string(intervals.marker_rows) + " annotation rows";
+  if (intervals.unreadable_rows != 0) line += ", " + std::to_string(intervals.unreadable_rows) + " unreadable rows";
+  return line + "\n";
+}
+
+std::string change_text(std::optional<double> percent) {
+  if (!percent) return "new";
+  const double tenths = std::round(*percent * 10) / 10;
+  return (tenths > 0 ? "+" : "") + shortest_decimal(tenths == 0 ? 0.0 : tenths) + "%";
+}
+
+namespace {
+
+std::string counts_line(const char* name, std::uint64_t baseline, std::uint64_t current) {
+  return joined({name, std::to_string(baseline), std::to_string(current), change_text(change_percent(baseline, current))}) +
+         "\n";
+}
+
+std::string differing_line(const char* name, const std::optional<DifferingRow>& row) {
+  if (!row) return std::string(name) + "\t-\n";
+  std::vector<std::string> cells{name, std::to_string(row->offset)};
+  cells.insert(cells.end(), row->cells.begin(), row->cells.end());
+  return joined(cells) + "\n";
+}
+
+}  // namespace
+
+std::string comparison_text(const BaselineComparison& comparison) {
+  const ComparedRows& b = comparison.baseline;
+  const ComparedRows& c = comparison.current;
+  std::string out = "verdict\t" + std::string(verdict_name(comparison.verdict)) + "\n";
+  out += counts_line("rows", b.rows, c.rows);
+  out += counts_line("marker_rows", b.marker_rows, c.marker_rows);
+  if (comparison.filtered) out += counts_line("matched", b.matched_rows, c.matched_rows);
+  if (const auto& difference = comparison.first_difference) {
+    out += differing_line("baseline_row", difference->baseline);
+    out += differing_line("current_row", difference->current);
+  }
+  out += "\ncolumn\tvalue\tbaseline\tcurrent\tchange\n";
+  for (const GroupChanges& group : comparison.groups) {
+    for (const CountChange& change : group.changes) {
+      out += joined({group.column, change.value, std::to_string(change.baseline), std::to_string(change.current),
+                     change_text(change.change_percent)}) +
+             "\n";
+    }
+  }
+  return out;
+}
+
+std::string comparison_line(const BaselineComparison& comparison) {
+  std::string line = "# " + std::string(verdict_name(comparison.verdict)) + " against " +
+                     comparison.baseline_path + ": " + std::to_string(comparison.current.matched_rows) +
+                     (comparison.filtered ? " matched rows against " : " rows against ") +
+                     std::to_string(comparison.baseline.matched_rows);
+  if (const auto& difference = comparison.first_difference) {
+    const auto at = [](const std::optional<DifferingRow>& row) {
+      return row ? "row " + std::to_string(row->offset) : std::string("its end");
+    };
+    line += ", first difference at " + at(difference->current) + " of the report and " + at(difference->baseline) +
+            " of the baseline";
+  }
+  std::uint64_t moved = 0;
+  for (const GroupChanges& group : comparison.groups) moved += group.changes.size() + group.other_changes;
+  if (moved != 0) line += ", " + std::to_string(moved) + " counts moved";
+  return line + "; from the " + display_name(comparison.source) + " report\n";
 }
 
 std::string exported_line(const ExportedReport& report, bool checked) {

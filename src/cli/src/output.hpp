@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "baseline_comparison.hpp"
 #include "capture.hpp"
 #include "error.hpp"
 #include "export_file.hpp"
 #include "report_export.hpp"
+#include "transaction_intervals.hpp"
 #include "transaction_query.hpp"
 #include "transaction_summary.hpp"
 #include "waveform.hpp"
@@ -92,6 +94,37 @@ std::string summary_text(const TransactionSummary& summary);
 /// and for each column with more values than were named "; {column}: {rows}
 /// rows hold {n} other values", each when there is one, and a line end.
 std::string summary_line(const TransactionSummary& summary);
+
+/// The figures as "name\tvalue" lines, times in the waveform's units
+/// ("12.5us"; "-" without intervals): intervals, unpaired, min, max, mean,
+/// stddev, p50, p90, p99, shortest and longest, each of those two followed
+/// by "_from" and "_to" lines of its rows' offset and time; then an empty
+/// line and the histogram as TSV: "lower\tupper\tcount", a line a bin.
+std::string intervals_text(const TransactionIntervals& intervals);
+
+/// "# {n} intervals between consecutive rows of {from} selected" or "# {n}
+/// intervals from {from} from rows to {to} to rows, {unpaired} unpaired",
+/// then ", of {rows} rows from the {report} report", ", {n} annotation rows"
+/// and ", {n} unreadable rows" when there are any, and a line end.
+std::string intervals_line(const TransactionIntervals& intervals);
+
+/// A change in percent: "+14.3%", "-100%", "0%", one decimal at most;
+/// "new" for none (a count that was 0).
+std::string change_text(std::optional<double> percent);
+
+/// The findings as "name\tvalues" lines: "verdict", then "rows",
+/// "marker_rows" and, when filtered, "matched", each with the baseline's,
+/// the report's and the change; at a first difference "baseline_row" and
+/// "current_row", each the row's offset and cells ("-" for a report without
+/// that row). Then an empty line and the changed counts as TSV:
+/// "column\tvalue\tbaseline\tcurrent\tchange", a line a value.
+std::string comparison_text(const BaselineComparison& comparison);
+
+/// "# {verdict} against {baseline}: {n} rows against {n}" (matched rows
+/// when filtered), ", first difference at row {n} of the report and row {n}
+/// of the baseline" ("its end" for a report without that row), ", {n}
+/// counts moved", "; from the {report} report" and a line end.
+std::string comparison_line(const BaselineComparison& comparison);
 
 /// "# wrote {rows} rows of the {report} report to {path}" and a line end;
 /// "# wrote and checked ..." when the file was waited for and found whole.

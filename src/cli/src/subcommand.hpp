@@ -27,11 +27,18 @@ inline constexpr std::uint64_t default_timeout = 30;
 /// the lines of standard output and the summary lines of standard error; with
 /// --json, the one document printed on standard output in their place (the
 /// record the MCP tool of the same operation returns, where there is one).
+/// `status` is the exit status: 0, or what a result tells a script to act on
+/// (changed_status).
 struct Outcome {
   std::string out;
   std::string summary;
   Json json;
+  int status = 0;
 };
+
+/// The exit status of a compare whose report changed against its baseline;
+/// 1 and 2 keep their meaning, failure and usage error.
+inline constexpr int changed_status = 3;
 
 /// What a parsed subcommand runs: it gives its outcome, or the failure for
 /// main to report. While it waits it may keep `status` up to date.
@@ -71,6 +78,8 @@ void declare_export_image(CLI::App& command, Invocation& invocation);
 void declare_close(CLI::App& command, Invocation& invocation);
 void declare_transactions(CLI::App& command, Invocation& invocation);
 void declare_summarize(CLI::App& command, Invocation& invocation);
+void declare_intervals(CLI::App& command, Invocation& invocation);
+void declare_compare(CLI::App& command, Invocation& invocation);
 void declare_export_report(CLI::App& command, Invocation& invocation);
 void declare_start_capture(CLI::App& command, Invocation& invocation);
 void declare_stop_capture(CLI::App& command, Invocation& invocation);

@@ -23,6 +23,8 @@ std::string decimal(double value) {
 
 }  // namespace
 
+std::string_view verdict_name(Verdict verdict) { return verdict == Verdict::Same ? "same" : "changed"; }
+
 std::expected<void, Error> check_compare_request(const CompareRequest& request) {
   if (auto checked = check_counted_columns(request.group_by, request.top); !checked) return checked;
   if (!std::isfinite(request.max_change_percent) || request.max_change_percent < 0) {

@@ -80,6 +80,9 @@ struct FirstDifference {
 
 enum class Verdict : std::uint8_t { Same, Changed };
 
+/// "same" or "changed".
+std::string_view verdict_name(Verdict verdict);
+
 struct BaselineComparison {
   Verdict verdict = Verdict::Same;
   std::string baseline_path;          // as the request named it

@@ -127,8 +127,6 @@ IntervalsResult intervals_result(TransactionIntervals intervals) {
   return result;
 }
 
-std::string_view verdict_name(Verdict verdict) { return verdict == Verdict::Same ? "same" : "changed"; }
-
 CompareResult compare_result(BaselineComparison comparison) {
   CompareResult result;
   result.verdict = verdict_name(comparison.verdict);

@@ -556,9 +556,6 @@ SummaryResult summary_result(TransactionSummary summary);
 /// The figures are null without intervals.
 IntervalsResult intervals_result(TransactionIntervals intervals);
 
-/// "same" or "changed".
-std::string_view verdict_name(Verdict verdict);
-
 CompareResult compare_result(BaselineComparison comparison);
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 // The report subcommands: `transactions` prints a page of the open report as
-// TSV, `summarize` the counts over all of it, `export-report PATH` has the
-// application write the whole report (and with --wait checks the file).
+// TSV, `summarize` the counts over all of it, `intervals` the times between
+// its rows, `compare BASELINE` how it differs from a report exported earlier,
+// `export-report PATH` has the application write the whole report (and with
+// --wait checks the file).
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "report_export.hpp"
 #include "result_records.hpp"
 #include "subcommand.hpp"
+#include "transaction_intervals.hpp"
 #include "transaction_query.hpp"
 #include "transaction_summary.hpp"
 
@@ -74,6 +77,25 @@ struct SummarizeOptions {
   std::vector<std::string> filter_texts;
 };
 
+struct IntervalsOptions {
+  IntervalRequest request;
+  std::vector<std::string> from_texts;
+  std::vector<std::string> to_texts;
+};
+
+struct CompareOptions {
+  CompareRequest request;
+  std::vector<std::string> filter_texts;
+  std::vector<std::string> ignore;
+  bool all_columns = false;
+};
+
+std::vector<ColumnFilter> filters_of(const std::vector<std::string>& texts) {
+  std::vector<ColumnFilter> filters;
+  for (const std::string& text : texts) filters.push_back(parse_filter(text));
+  return filters;
+}
+
 struct ExportReportOptions {
   ExportRequest request;
   bool no_timestamp = false;
@@ -104,7 +126,7 @@ void declare_transactions(CLI::App& command, Invocation& invocation) {
   command.add_flag("--transactions-only", query.transactions_only, "Drop annotation rows such as `** Capture Stopped`");
   add_source_option(command, query.source, "Which report to read. Omitted, the open page is detected");
   auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
-    for (const std::string& text : options->filter_texts) options->query.filters.push_back(parse_filter(text));
+    options->query.filters = filters_of(options->filter_texts);
     status.show("# waiting for the application's export of the report");
     auto page = adapter.query_transactions(options->query, shown_on(status));
     if (!page) return std::unexpected(std::move(page.error()));
@@ -138,13 +160,104 @@ void declare_summarize(CLI::App& command, Invocation& invocation) {
   command.add_flag("--transactions-only", request.transactions_only, "Leave annotation rows out of the counts");
   add_source_option(command, request.source, "Which report to read. Omitted, the open page is detected");
   auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
-    for (const std::string& text : options->filter_texts) options->request.filters.push_back(parse_filter(text));
+    options->request.filters = filters_of(options->filter_texts);
     status.show("# waiting for the application's export of the report");
     auto summary = adapter.summarize_transactions(options->request, shown_on(status));
     if (!summary) return std::unexpected(std::move(summary.error()));
     std::string text = summary_text(*summary);
     std::string line = summary_line(*summary);
     return Outcome{std::move(text), std::move(line), Codec<SummaryResult>::write(summary_result(std::move(*summary)))};
+  };
+  run_when_parsed(command, invocation, std::move(run));
+}
+
+void declare_intervals(CLI::App& command, Invocation& invocation) {
+  auto options = std::make_shared<IntervalsOptions>();
+  command
+      .add_option("--from", options->from_texts,
+                  "Start an interval at rows where a column contains text, as Column=text. Repeat to require "
+                  "several at once; omit to start one at every row")
+      ->type_name("COLUMN=TEXT")
+      ->allow_extra_args(false);
+  command
+      .add_option("--to", options->to_texts,
+                  "End it at the first later row where a column contains text, before the next --from row; "
+                  "repeatable as --from. Omitted, intervals run from one --from row to the next")
+      ->type_name("COLUMN=TEXT")
+      ->allow_extra_args(false);
+  command.add_option("--bins", options->request.bins, "Bins of the histogram, 1 to " + std::to_string(max_bins))
+      ->type_name("N")
+      ->check(whole_number("a whole number"))
+      ->default_str(std::to_string(default_bins));
+  command.add_flag("--transactions-only", options->request.transactions_only,
+                   "Leave annotation rows out; they have no timestamp, so selected they count as unreadable");
+  add_source_option(command, options->request.source, "Which report to read. Omitted, the open page is detected");
+  auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
+    options->request.from = filters_of(options->from_texts);
+    if (!options->to_texts.empty()) options->request.to = filters_of(options->to_texts);
+    status.show("# waiting for the application's export of the report");
+    auto intervals = adapter.measure_intervals(options->request, shown_on(status));
+    if (!intervals) return std::unexpected(std::move(intervals.error()));
+    std::string text = intervals_text(*intervals);
+    std::string line = intervals_line(*intervals);
+    return Outcome{std::move(text), std::move(line),
+                   Codec<IntervalsResult>::write(intervals_result(std::move(*intervals)))};
+  };
+  run_when_parsed(command, invocation, std::move(run));
+}
+
+void declare_compare(CLI::App& command, Invocation& invocation) {
+  auto options = std::make_shared<CompareOptions>();
+  CompareRequest& request = options->request;
+  command
+      .add_option("BASELINE", request.baseline,
+                  "A report file exported earlier on this host (export-report): CSV when it ends in .csv, text "
+                  "otherwise")
+      ->required();
+  command
+      .add_option("--by", request.group_by,
+                  "A column whose values' counts are compared. Repeat for up to " + std::to_string(max_group_columns) +
+                      " columns")
+      ->type_name("COLUMN")
+      ->allow_extra_args(false);
+  command.add_option("--top", request.top, "How many changed values of each column to name, 1 to " +
+                                               std::to_string(max_top_values))
+      ->type_name("N")
+      ->check(whole_number("a whole number"))
+      ->default_str(std::to_string(default_top_values));
+  auto* ignore = command
+                     .add_option("--ignore", options->ignore,
+                                 "A column left out when rows are compared; repeatable. Omitted, the timestamp column")
+                     ->type_name("COLUMN")
+                     ->allow_extra_args(false);
+  command.add_flag("--all-columns", options->all_columns, "Compare rows in every column, the timestamps too")
+      ->excludes(ignore);
+  command.add_option("--max-change", request.max_change_percent,
+                     "The most a count may move, in percent, with the report still the same; 0: any difference in "
+                     "counts or rows is a change")
+      ->type_name("PERCENT")
+      ->check(CLI::NonNegativeNumber)
+      ->default_str("0");
+  command
+      .add_option("--filter", options->filter_texts,
+                  "Compare only rows where a column contains text, as Column=text, in both reports. Repeat to "
+                  "require several at once; omit Column= to search every field")
+      ->type_name("COLUMN=TEXT")
+      ->allow_extra_args(false);
+  command.add_flag("--transactions-only", request.transactions_only, "Leave annotation rows out of both reports");
+  add_source_option(command, request.source, "Which report to read. Omitted, the open page is detected");
+  auto run = [options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
+    options->request.filters = filters_of(options->filter_texts);
+    if (options->all_columns) options->request.ignore = std::vector<std::string>{};
+    if (!options->ignore.empty()) options->request.ignore = options->ignore;
+    status.show("# waiting for the application's export of the report");
+    auto comparison = adapter.compare_with_baseline(options->request, shown_on(status));
+    if (!comparison) return std::unexpected(std::move(comparison.error()));
+    const int exit_status = comparison->verdict == Verdict::Changed ? changed_status : 0;
+    std::string text = comparison_text(*comparison);
+    std::string line = comparison_line(*comparison);
+    return Outcome{std::move(text), std::move(line), Codec<CompareResult>::write(compare_result(std::move(*comparison))),
+                   exit_status};
   };
   run_when_parsed(command, invocation, std::move(run));
 }
