@@ -142,6 +142,103 @@ TEST_F(CliReport, Summarize) {
   });
 }
 
+// Check the figures and histogram of intervals over the I2C sample, from
+// writes to reads and between consecutive transactions, and a report without
+// timestamps.
+TEST_F(CliReport, Intervals) {
+  const std::string nothing_timed = path("untimed.zcap");
+  std::ofstream(nothing_timed) << "zcap 1\nreport Frame,Data\nrow 1 | 2\n";
+  expect({
+      {{"open", i2c_capture}, quiet},
+      {{"intervals", "--from", "R/W=write", "--to", "R/W=read", "--bins", "2"},
+       {0,
+        lines({"intervals\t3", "unpaired\t2", "min\t55625ns", "max\t78125ns", "mean\t70625ns",
+               "stddev\t10606602ps", "p50\t78125ns", "p90\t78125ns", "p99\t78125ns", "shortest\t55625ns",
+               "shortest_from\t4\t255us", "shortest_to\t5\t310625ns", "longest\t78125ns", "longest_from\t0\t10us",
+               "longest_to\t1\t88125ns", "", "lower\tupper\tcount", "55625ns\t66875ns\t1", "66875ns\t78125ns\t2"}),
+        "# 3 intervals from 5 from rows to 3 to rows, 2 unpaired, of 9 rows" + la_report}},
+      {{"intervals", "--transactions-only", "--bins", "3"},
+       {0,
+        lines({"intervals\t7", "unpaired\t0", "min\t33125ns", "max\t78125ns", "mean\t62053571ps",
+               "stddev\t15.74672us", "p50\t55625ns", "p90\t78125ns", "p99\t78125ns", "shortest\t33125ns",
+               "shortest_from\t3\t221875ns", "shortest_to\t4\t255us", "longest\t78125ns", "longest_from\t0\t10us",
+               "longest_to\t1\t88125ns", "", "lower\tupper\tcount", "33125ns\t48125ns\t1", "48125ns\t63125ns\t3",
+               "63125ns\t78125ns\t3"}),
+        "# 7 intervals between consecutive rows of 8 selected, of 9 rows" + la_report}},
+      {{"intervals", "--from", "Address=99h"},
+       {0,
+        lines({"intervals\t0", "unpaired\t0", "min\t-", "max\t-", "mean\t-", "stddev\t-", "p50\t-", "p90\t-",
+               "p99\t-", "shortest\t-", "longest\t-", "", "lower\tupper\tcount"}),
+        "# 0 intervals between consecutive rows of 0 selected, of 9 rows" + la_report}},
+      {{"intervals", "--bins", "0"}, {1, "", "Error: invalid bins: 0 is not from 1 to 200\n"}},
+      {{"intervals", "--to", "Kind=x"},
+       {1, "", "Error: no column named Kind; the report has Timestamp, Address, R/W, Data, ACK\n"}},
+      {{"open", nothing_timed}, quiet},
+      {{"intervals"},
+       {1, "", "Error: the report has no timestamp column (one whose name begins with Timestamp); it has Frame, Data\n"}},
+  });
+}
+
+// Check compare against baselines exported from the I2C sample: the same
+// capture (exit status 0), one with a transaction no longer acknowledged
+// (3, unless the threshold allows its counts), and baselines it refuses (1).
+TEST_F(CliReport, Compare) {
+  const std::string baseline = path("good.csv");
+  const std::string text_baseline = path("good.txt");
+  const std::string untimed = path("untimed.csv");
+  const std::string faulty = path("faulty.zcap");
+  {
+    std::ifstream in(i2c_capture);
+    std::ofstream out(faulty);
+    for (std::string line; std::getline(in, line);) {
+      out << (line == "row 310.625us | 3Ch | Read | 42h | ACK" ? "row 310.625us | 3Ch | Read |  | NAK" : line) << "\n";
+    }
+  }
+  expect({
+      {{"open", i2c_capture}, quiet},
+      {{"export-report", baseline}, {0, "", "# wrote 9 rows of the logic analyzer report to " + baseline + "\n"}},
+      {{"export-report", text_baseline}, {0, "", "# wrote 9 rows of the logic analyzer report to " + text_baseline + "\n"}},
+      {{"export-report", "--no-timestamp", untimed}, {0, "", "# wrote 9 rows of the logic analyzer report to " + untimed + "\n"}},
+  });
+  written(baseline, 10);
+  written(text_baseline, 10);
+  written(untimed, 10);
+  const std::string same = lines({"verdict\tsame", "rows\t9\t9\t0%", "marker_rows\t1\t1\t0%", "",
+                                   "column\tvalue\tbaseline\tcurrent\tchange"});
+  const std::string changed_rows = lines({"rows\t9\t9\t0%", "marker_rows\t1\t1\t0%",
+                                           "baseline_row\t5\t310625 ns\t3Ch\tRead\t42h\tACK",
+                                           "current_row\t5\t310625 ns\t3Ch\tRead\t\tNAK", "",
+                                           "column\tvalue\tbaseline\tcurrent\tchange", "ACK\tNAK\t1\t2\t+100%",
+                                           "ACK\tACK\t7\t6\t-14.3%"});
+  const std::string moved = ": 9 rows against 9, first difference at row 5 of the report and row 5 of the baseline, "
+                            "2 counts moved; from the logic analyzer report\n";
+  expect({
+      {{"compare", baseline, "--by", "ACK"},
+       {0, same, "# same against " + baseline + ": 9 rows against 9; from the logic analyzer report\n"}},
+      {{"compare", text_baseline, "--all-columns"},
+       {0, same, "# same against " + text_baseline + ": 9 rows against 9; from the logic analyzer report\n"}},
+      {{"open", faulty}, quiet},
+      {{"compare", baseline, "--by", "ACK"}, {3, "verdict\tchanged\n" + changed_rows, "# changed against " + baseline + moved}},
+      {{"compare", baseline, "--by", "ACK", "--max-change", "150"},
+       {0, "verdict\tsame\n" + changed_rows, "# same against " + baseline + moved}},
+      {{"compare", baseline, "--by", "ACK", "--max-change", "50"},
+       {3, "verdict\tchanged\n" + changed_rows, "# changed against " + baseline + moved}},
+      {{"compare", untimed},
+       {1, "", "Error: the baseline " + untimed +
+                   " has the columns Address, R/W, Data, ACK; the report has Timestamp, Address, R/W, Data, ACK\n"}},
+      {{"compare", baseline, "--all-columns", "--ignore", "ACK"},
+       {2, "", "--ignore excludes --all-columns\nRun with --help for more information.\n"}},
+  });
+  // The reason is the system's own, in its words.
+  const ProcessResult missing = run({"compare", path("missing.csv")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.out.empty()) << missing.out;
+  EXPECT_TRUE(missing.err.starts_with("Error: could not read the baseline " + path("missing.csv") + ": ")) << missing.err;
+  const ProcessResult json = run({"--json", "compare", baseline});
+  EXPECT_EQ(json.status, 3) << json.err;
+  EXPECT_NE(json.out.find(R"("verdict":"changed")"), std::string::npos) << json.out;
+}
+
 // Check the exerciser report, paged by the application itself.
 TEST_F(CliReport, TransactionsOnTheExerciserReport) {
   expect({
