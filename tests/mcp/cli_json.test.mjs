@@ -77,6 +77,18 @@ test('every subcommand prints the record of its tool', async () => {
   const waited = await printed('wait_for_capture', ['wait-capture']);
   assert.equal(waited.settled, true);
   assert.equal(waited.polls, 1);
+  const writesToReads = { from: [{ column: 'R/W', contains: 'write' }], to: [{ column: 'R/W', contains: 'read' }] };
+  assert.deepEqual(
+    await printed('measure_intervals', ['intervals', '--from', 'R/W=write', '--to', 'R/W=read']),
+    await callOk(mcp, 'measure_intervals', writesToReads),
+  );
+  const baseline = path.join(sim.directory, 'baseline.csv');
+  await callOk(mcp, 'export_report', { path: baseline });
+  await callOk(mcp, 'wait_for_capture');
+  assert.deepEqual(
+    await printed('compare_with_baseline', ['compare', baseline, '--by', 'ACK', '--transactions-only']),
+    await callOk(mcp, 'compare_with_baseline', { baseline, group_by: ['ACK'], transactions_only: true }),
+  );
   assert.deepEqual(await printed('start_capture', ['start-capture']), { ok: true, detail: 'started a capture' });
   assert.deepEqual(await printed('stop_capture', ['stop-capture']), { ok: true, detail: 'stopped the capture' });
   // No tool sends commands verbatim: the reply, or null for none.
@@ -95,6 +107,11 @@ test('a failure is the error of its tool, on standard error', async () => {
   assert.deepEqual(
     await refused(['transactions', '--filter', 'Addr=50h']),
     asPrinted(await callError(mcp.client, 'query_transactions', { filters: [{ column: 'Addr', contains: '50h' }] })),
+  );
+  const missing = path.join(sim.directory, 'missing.csv');
+  assert.deepEqual(
+    await refused(['compare', missing]),
+    asPrinted(await callError(mcp.client, 'compare_with_baseline', { baseline: missing })),
   );
 
   // A command that never answers: whether sending it again is safe is the tool's to say.

@@ -66,6 +66,46 @@ TEST(ReportTools, ExportArgumentsBecomeTheRequest) {
   }
 }
 
+TEST(ReportTools, IntervalArgumentsBecomeTheRequest) {
+  struct Case {
+    const char* arguments;
+    IntervalRequest expected;
+  } cases[] = {
+      {R"({"from": []})", {{}, std::nullopt, false, std::nullopt, 20}},
+      {R"({"from": [{"contains": "Wr"}], "to": null, "bins": 5, "source": "la"})",
+       {{{"Wr", std::nullopt}}, std::nullopt, false, ReportSource::LogicAnalyzer, 5}},
+      {R"({"from": [{"column": "R/W", "contains": "Wr"}], "to": [], "transactions_only": true})",
+       {{{"Wr", "R/W"}}, std::vector<ColumnFilter>{}, true, std::nullopt, 20}},
+      {R"({"from": [], "to": [{"column": "R/W", "contains": "Rd"}]})",
+       {{}, std::vector<ColumnFilter>{{"Rd", "R/W"}}, false, std::nullopt, 20}},
+  };
+  for (const auto& c : cases) {
+    auto params = Codec<MeasureIntervalsParams>::read(Json::parse(c.arguments));
+    ASSERT_THAT(params, HasValue()) << c.arguments;
+    EXPECT_TRUE(interval_request_of(std::move(*params)) == c.expected) << c.arguments;
+  }
+}
+
+TEST(ReportTools, CompareArgumentsBecomeTheRequest) {
+  struct Case {
+    const char* arguments;
+    CompareRequest expected;
+  } cases[] = {
+      {R"({"baseline": "/b.csv"})", {"/b.csv", {}, false, std::nullopt, {}, 10, std::nullopt, 0}},
+      {R"({"baseline": "b.txt", "filters": [{"contains": "x"}], "transactions_only": true, "source": "exerciser",
+           "group_by": ["ACK"], "top": 3, "ignore": null, "max_change_percent": 2.5})",
+       {"b.txt", {{"x", std::nullopt}}, true, ReportSource::Exerciser, {"ACK"}, 3, std::nullopt, 2.5}},
+      {R"({"baseline": "b.csv", "ignore": []})", {"b.csv", {}, false, std::nullopt, {}, 10, std::vector<std::string>{}, 0}},
+      {R"({"baseline": "b.csv", "ignore": ["Time", "Seq"]})",
+       {"b.csv", {}, false, std::nullopt, {}, 10, std::vector<std::string>{"Time", "Seq"}, 0}},
+  };
+  for (const auto& c : cases) {
+    auto params = Codec<CompareWithBaselineParams>::read(Json::parse(c.arguments));
+    ASSERT_THAT(params, HasValue()) << c.arguments;
+    EXPECT_TRUE(compare_request_of(std::move(*params)) == c.expected) << c.arguments;
+  }
+}
+
 TEST(ReportTools, ArgumentsThatDoNotFitAreRefusedBeforeAnyJob) {
   constexpr std::string_view refused = "-32602 failed to deserialize parameters: ";
   struct Case {
@@ -93,6 +133,22 @@ TEST(ReportTools, ArgumentsThatDoNotFitAreRefusedBeforeAnyJob) {
        std::string(refused) + "`source`: expected one of \"exerciser\", \"la\", found the string \"pa\""},
       {"export_report", R"({"path": "r.csv", "include_header": null})",
        std::string(refused) + "`include_header`: expected a boolean, found null"},
+      {"measure_intervals", R"({"from": []})", "reached the engine"},
+      {"measure_intervals", R"({})", std::string(refused) + "missing property `from`"},
+      {"measure_intervals", R"({"from": [], "bins": 0})", "-32602 [invalid_parameter] invalid bins: 0 is not from 1 to 200"},
+      {"measure_intervals", R"({"from": [], "bins": 201})",
+       "-32602 [invalid_parameter] invalid bins: 201 is not from 1 to 200"},
+      {"measure_intervals", R"({"from": [], "to": {"contains": "x"}})",
+       std::string(refused) + "`to`: expected an array, found an object"},
+      // The baseline is the operation's to read, inside the job.
+      {"compare_with_baseline", R"({"baseline": "/nonexistent/b.csv"})", "reached the engine"},
+      {"compare_with_baseline", R"({})", std::string(refused) + "missing property `baseline`"},
+      {"compare_with_baseline", R"({"baseline": "b.csv", "max_change_percent": -1})",
+       "-32602 [invalid_parameter] invalid max_change_percent: -1 is not a percentage of 0 or more"},
+      {"compare_with_baseline", R"({"baseline": "b.csv", "top": 0})",
+       "-32602 [invalid_parameter] invalid top: 0 is not from 1 to 100"},
+      {"compare_with_baseline", R"({"baseline": "b.csv", "ignore": "Timestamp"})",
+       std::string(refused) + "`ignore`: expected an array, found the string \"Timestamp\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(call_without_library(tool_named(report_tools(), c.tool), c.arguments)), c.outcome)
