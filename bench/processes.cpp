@@ -159,13 +159,15 @@ std::expected<McpProcess, std::string> McpProcess::start(const std::vector<std::
   ::signal(SIGPIPE, SIG_IGN);
   int to_child[2];
   int from_child[2];
-  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return std::unexpected(std::string("pipe failed"));
+  // Kept from every later child, or a server started after this one would
+  // hold this one's input open, and it would never see its end.
+  if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+    return std::unexpected(std::string("pipe failed"));
+  }
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
   ::posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-  ::posix_spawn_file_actions_addclose(&actions, to_child[1]);
-  ::posix_spawn_file_actions_addclose(&actions, from_child[0]);
   std::vector<std::string> texts = argv;
   std::vector<char*> args = pointers(texts);
   pid_t pid = 0;

@@ -116,15 +116,31 @@ void ComparisonBuilder::resolve(const std::vector<std::string>& headers) {
   }
 }
 
-void ComparisonBuilder::count(Row row, Side side) {
-  ++matched_[side];
+void ComparisonBuilder::count(std::optional<Row> baseline, std::optional<Row> current) {
+  if (baseline) ++matched_[in_baseline];
+  if (current) ++matched_[in_report];
   for (std::size_t i = 0; i < group_columns_.size(); ++i) {
     const std::size_t column = group_columns_[i];
-    const std::string_view value = column < row.size() ? row[column] : std::string_view();
+    const auto value = [column](std::optional<Row> row) -> std::optional<std::string_view> {
+      if (!row) return std::nullopt;
+      return column < row->size() ? (*row)[column] : std::string_view();
+    };
+    const auto b = value(baseline), c = value(current);
     Tally& tally = tallies_[i];
-    auto seen = tally.find(value);
-    if (seen == tally.end()) seen = tally.emplace(value, std::array<std::uint64_t, 2>{}).first;
-    ++seen->second[side];
+    const auto entry = [&tally](std::string_view text) -> std::array<std::uint64_t, 2>& {
+      auto seen = tally.find(text);
+      if (seen == tally.end()) seen = tally.emplace(text, std::array<std::uint64_t, 2>{}).first;
+      return seen->second;
+    };
+    // Rows side by side mostly hold the same value: it is looked up once.
+    if (b && c && *b == *c) {
+      auto& counts = entry(*b);
+      ++counts[in_baseline];
+      ++counts[in_report];
+      continue;
+    }
+    if (b) ++entry(*b)[in_baseline];
+    if (c) ++entry(*c)[in_report];
   }
 }
 
@@ -149,7 +165,6 @@ std::optional<Row> ComparisonBuilder::next_baseline() {
     }
     if (!*row) break;
     if (!baseline_selection_.keep(**row)) continue;
-    count(**row, in_baseline);
     return *row;
   }
   return std::nullopt;
@@ -157,9 +172,10 @@ std::optional<Row> ComparisonBuilder::next_baseline() {
 
 void ComparisonBuilder::row(Row row) {
   if (failure_ || !current_selection_.keep(row)) return;
-  count(row, in_report);
   const std::optional<Row> beside = next_baseline();
-  if (failure_ || first_difference_) return;
+  if (failure_) return;
+  count(beside, row);
+  if (first_difference_) return;
   if (!beside) {
     first_difference_ = FirstDifference{std::nullopt, DifferingRow{current_selection_.offset(), cells_of(row)}};
   } else if (differ(*beside, row)) {
@@ -173,6 +189,7 @@ std::expected<BaselineComparison, Error> ComparisonBuilder::finish(std::uint64_t
   if (!header_read_) header(baseline_->headers());
   // The baseline's rows past the report's last.
   while (const std::optional<Row> rest = next_baseline()) {
+    count(rest, std::nullopt);
     if (!first_difference_) {
       first_difference_ = FirstDifference{DifferingRow{baseline_selection_.offset(), cells_of(*rest)}, std::nullopt};
     }

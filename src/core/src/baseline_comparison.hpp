@@ -139,12 +139,13 @@ class ComparisonBuilder {
  private:
   // The counts of one group_by column's values: in the baseline, in the report.
   using Tally = std::unordered_map<std::string, std::array<std::uint64_t, 2>, TextHash, std::equal_to<>>;
-  enum Side : std::size_t { in_baseline = 0, in_report = 1 };
+  enum : std::size_t { in_baseline = 0, in_report = 1 };
 
-  // The baseline's next kept row, counted; none at its end or on a failure,
-  // which is kept for finish().
+  // The baseline's next kept row; none at its end or on a failure, which is
+  // kept for finish().
   std::optional<Row> next_baseline();
-  void count(Row row, Side side);
+  // Counts the values of a row of each report, or of one of them.
+  void count(std::optional<Row> baseline, std::optional<Row> current);
   bool differ(Row baseline, Row current) const;
   // Looks the group_by and ignore names up in `headers`; the first missing one is kept.
   void resolve(const std::vector<std::string>& headers);

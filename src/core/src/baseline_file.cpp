@@ -50,6 +50,7 @@ std::expected<void, Error> BaselineFile::rewind() {
   if (!in_->seekg(0)) return std::unexpected(unreadable_because("it cannot be read again from its start"));
   buffer_.clear();
   begin_ = 0;
+  checked_ = 0;
   read_to_end_ = false;
   line_ = 0;
   rows_ = 0;
@@ -109,12 +110,17 @@ std::expected<std::optional<std::string_view>, Error> BaselineFile::next_line() 
       begin_ = end == buffer_.size() ? end : end + 1;
       if (line.ends_with('\r')) line.remove_suffix(1);
       ++line_;
-      if (!is_utf8(line)) return std::unexpected(unreadable_because("line " + std::to_string(line_) + " is not UTF-8"));
+      // Lines past what a whole piece was found to be are looked at one by
+      // one, which finds the line a fault is in.
+      if (begin_ > checked_ && !is_utf8(line)) {
+        return std::unexpected(unreadable_because("line " + std::to_string(line_) + " is not UTF-8"));
+      }
       return std::optional<std::string_view>(line);
     }
     if (read_to_end_) return std::optional<std::string_view>();
     // What is left of the buffer starts a line still to come.
     buffer_.erase(0, begin_);
+    checked_ = checked_ > begin_ ? checked_ - begin_ : 0;
     begin_ = 0;
     const std::size_t held = buffer_.size();
     buffer_.resize(held + piece);
@@ -122,6 +128,11 @@ std::expected<std::optional<std::string_view>, Error> BaselineFile::next_line() 
     if (in_->bad()) return std::unexpected(unreadable_because("reading it failed"));
     buffer_.resize(held + static_cast<std::size_t>(in_->gcount()));
     read_to_end_ = in_->eof();
+    // The whole lines read, at once: checked line by line, short lines cost
+    // more in calls than in bytes.
+    if (const std::size_t last = buffer_.rfind('\n'); last != std::string::npos && last >= checked_) {
+      if (is_utf8(std::string_view(buffer_).substr(checked_, last + 1 - checked_))) checked_ = last + 1;
+    }
   }
 }
 

@@ -64,6 +64,7 @@ class BaselineFile {
   std::vector<std::string> headers_;
   std::string buffer_;     // bytes read; those from begin_ on are still to be taken
   std::size_t begin_ = 0;
+  std::size_t checked_ = 0;  // bytes of the buffer known to be UTF-8, whole lines
   bool read_to_end_ = false;
   std::uint64_t line_ = 0;  // lines taken, for messages
   std::vector<std::string_view> cells_;

@@ -42,6 +42,17 @@ std::optional<int> unit_exponent(std::string_view text) {
   return std::nullopt;
 }
 
+// `text` without white space at either end. Blanks and tabs, all a report
+// writes around its times, are taken off here; only text that then begins or
+// ends in another character goes to the full Unicode trim.
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  const auto plain = [](char c) { return c > ' ' && c < 0x7F; };
+  if (text.empty() || (plain(text.front()) && plain(text.back()))) return text;
+  return trim_white_space(text);
+}
+
 }  // namespace
 
 int bare_timestamp_exponent(std::string_view header) {
@@ -53,7 +64,7 @@ int bare_timestamp_exponent(std::string_view header) {
 }
 
 std::optional<std::int64_t> parse_timestamp(std::string_view cell, int bare_exponent) {
-  std::string_view text = trim_white_space(cell);
+  std::string_view text = trimmed(cell);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -69,18 +80,19 @@ std::optional<std::int64_t> parse_timestamp(std::string_view cell, int bare_expo
     fraction = text.substr(start, i - start);
   }
   if (whole.empty() && fraction.empty()) return std::nullopt;
-  const std::string_view unit = trim_white_space(text.substr(i));
+  const std::string_view unit = trimmed(text.substr(i));
   const std::optional<int> exponent = unit.empty() ? std::optional<int>(bare_exponent) : unit_exponent(unit);
   if (!exponent) return std::nullopt;
 
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
   if (fraction.size() > static_cast<std::size_t>(*exponent)) return std::nullopt;
   const std::int64_t scale = pow10(*exponent);
-  // Digit by digit, checked against the bound before each step, so nothing overflows.
+  // Digit by digit, checked against the bound after each step, so nothing overflows.
+  const std::int64_t most_units = pow10(18 - *exponent);  // max_timestamp / scale
   std::int64_t units_value = 0;
   for (const char c : whole) {
     units_value = units_value * 10 + (c - '0');
-    if (units_value > max_timestamp / scale) return std::nullopt;
+    if (units_value > most_units) return std::nullopt;
   }
   std::int64_t fraction_value = 0;
   for (const char c : fraction) fraction_value = fraction_value * 10 + (c - '0');
@@ -91,8 +103,11 @@ std::optional<std::int64_t> parse_timestamp(std::string_view cell, int bare_expo
 }
 
 std::string time_text(std::int64_t picoseconds) {
-  if (picoseconds < 0) return "-" + to_string(Time{static_cast<std::uint64_t>(-picoseconds)});
-  return to_string(Time{static_cast<std::uint64_t>(picoseconds)});
+  if (picoseconds >= 0) return to_string(Time{static_cast<std::uint64_t>(picoseconds)});
+  // Appended rather than prefixed, which GCC 12 warns of wrongly (-Wrestrict).
+  std::string text(1, '-');
+  text += to_string(Time{static_cast<std::uint64_t>(-picoseconds)});
+  return text;
 }
 
 }  // namespace vantrel
