@@ -70,6 +70,17 @@ Verdict verdict_of(const BaselineComparison& comparison, double max_percent) {
   return moved || (max_percent == 0 && rows_differ) ? Verdict::Changed : Verdict::Same;
 }
 
+std::expected<QueryPlan, Error> ComparisonScan::plan(ReportSource, std::uint64_t rows, std::uint64_t columns) const {
+  return plan_whole_report(rows, columns, true);
+}
+
+std::expected<BaselineComparison, Error> ComparisonScan::empty(const EmptyPage&, ReportSource source,
+                                                               std::uint64_t rows) const {
+  ComparisonBuilder empty(*request, *baseline, 0);
+  empty.header(baseline->headers());
+  return std::move(empty).finish(0, rows, source);
+}
+
 ComparisonBuilder::ComparisonBuilder(const CompareRequest& request, BaselineFile& baseline, std::uint64_t wanted)
     : request_(&request),
       baseline_(&baseline),

@@ -164,14 +164,28 @@ class ComparisonBuilder {
   std::optional<Error> failure_;
 };
 
+/// compare_with_baseline's pass: every row, beside the baseline's
+/// (ComparisonBuilder).
+struct ComparisonScan {
+  using Result = BaselineComparison;
+  const CompareRequest* request;
+  BaselineFile* baseline;
+
+  std::expected<QueryPlan, Error> plan(ReportSource source, std::uint64_t rows, std::uint64_t columns) const;
+  /// A report without rows compared as one of the baseline's columns.
+  std::expected<BaselineComparison, Error> empty(const EmptyPage& empty, ReportSource source,
+                                                 std::uint64_t rows) const;
+  ComparisonBuilder visitor(const ReadRows& read) const {
+    return ComparisonBuilder(*request, *baseline, read.last_row - read.first_row + 1);
+  }
+};
+
 /// The open report compared with the baseline file: the request checked and
 /// the baseline opened before anything is sent, then the whole report
 /// exported once and read beside the baseline as the file is written
-/// (export_rows, followed through `watch`). A report without rows is compared
-/// as one of the baseline's columns. Fails with check_compare_request's
-/// error, BaselineUnreadable, the resolution's error, an unreadable column
-/// count, ReportTooLargeToScan, export_rows' errors, BaselineColumnsDiffer or
-/// UnknownColumn.
+/// (scan_report, followed through `watch`). Fails with
+/// check_compare_request's error, BaselineUnreadable, scan_report's errors
+/// (ReportTooLargeToScan among them), BaselineColumnsDiffer or UnknownColumn.
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<BaselineComparison, Error> compare_with_baseline(Session<V, C>& session,
                                                                              const CompareRequest& request,
@@ -179,23 +193,7 @@ template <VisaApi V, Clock C>
   if (auto checked = check_compare_request(request); !checked) return std::unexpected(std::move(checked.error()));
   auto baseline = BaselineFile::open(request.baseline);
   if (!baseline) return std::unexpected(std::move(baseline.error()));
-  auto resolved = resolve_source(session, request.source);
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
-  const auto [source, rows] = *resolved;
-  auto columns = count(session, column_count_query(source));
-  if (!columns) return std::unexpected(std::move(columns.error()));
-
-  if (rows == 0 || *columns == 0) {
-    ComparisonBuilder empty(request, *baseline, 0);
-    empty.header(baseline->headers());
-    return std::move(empty).finish(0, rows, source);
-  }
-  if (rows > max_scan_rows) return std::unexpected(Error::ReportTooLargeToScan{rows, max_scan_rows});
-  const ReadRows read{0, rows - 1, true, true};
-  auto read_back = export_rows(
-      session, source, read, *columns, [&] { return ComparisonBuilder(request, *baseline, rows); }, watch);
-  if (!read_back) return std::unexpected(std::move(read_back.error()));
-  return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
+  return scan_report(session, request.source, ComparisonScan{&request, &*baseline}, watch);
 }
 
 }  // namespace vantrel

@@ -24,6 +24,19 @@ std::expected<void, Error> check_interval_request(const IntervalRequest& request
   return {};
 }
 
+std::expected<QueryPlan, Error> IntervalScan::plan(ReportSource, std::uint64_t rows, std::uint64_t columns) const {
+  return plan_whole_report(rows, columns, true);
+}
+
+std::expected<TransactionIntervals, Error> IntervalScan::empty(const EmptyPage&, ReportSource source,
+                                                               std::uint64_t rows) const {
+  TransactionIntervals none;
+  none.total_rows = rows;
+  none.paired = request->to.has_value();
+  none.source = source;
+  return none;
+}
+
 void IntervalPairing::add(bool starts, bool ends, std::uint64_t offset, std::string_view timestamp,
                           std::optional<std::int64_t> time) {
   if (!paired_) ends = starts;

@@ -133,35 +133,29 @@ class IntervalBuilder {
   std::uint64_t untimed_rows_ = 0;
 };
 
+/// measure_intervals' pass: every row, paired as it goes by (IntervalBuilder).
+struct IntervalScan {
+  using Result = TransactionIntervals;
+  const IntervalRequest* request;
+
+  std::expected<QueryPlan, Error> plan(ReportSource source, std::uint64_t rows, std::uint64_t columns) const;
+  /// The intervals of a report without rows: none.
+  std::expected<TransactionIntervals, Error> empty(const EmptyPage& empty, ReportSource source,
+                                                   std::uint64_t rows) const;
+  IntervalBuilder visitor(const ReadRows& read) const { return IntervalBuilder(*request, read); }
+};
+
 /// The intervals of the open report: the request checked before anything is
 /// sent, the whole report exported once and its rows paired as the file is
-/// written (export_rows, followed through `watch`). Fails with
-/// check_interval_request's error, the resolution's error, an unreadable
-/// column count, ReportTooLargeToScan, export_rows' errors, UnknownColumn or
-/// NoTimestampColumn.
+/// written (scan_report, followed through `watch`). Fails with
+/// check_interval_request's error, scan_report's errors (ReportTooLargeToScan
+/// among them), UnknownColumn or NoTimestampColumn.
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<TransactionIntervals, Error> measure_intervals(Session<V, C>& session,
                                                                            const IntervalRequest& request,
                                                                            const FileWatch& watch = {}) {
   if (auto checked = check_interval_request(request); !checked) return std::unexpected(std::move(checked.error()));
-  auto resolved = resolve_source(session, request.source);
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
-  const auto [source, rows] = *resolved;
-  auto columns = count(session, column_count_query(source));
-  if (!columns) return std::unexpected(std::move(columns.error()));
-
-  if (rows == 0 || *columns == 0) {
-    TransactionIntervals none;
-    none.paired = request.to.has_value();
-    none.source = source;
-    return none;
-  }
-  if (rows > max_scan_rows) return std::unexpected(Error::ReportTooLargeToScan{rows, max_scan_rows});
-  const ReadRows read{0, rows - 1, true, true};
-  auto read_back =
-      export_rows(session, source, read, *columns, [&] { return IntervalBuilder(request, read); }, watch);
-  if (!read_back) return std::unexpected(std::move(read_back.error()));
-  return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
+  return scan_report(session, request.source, IntervalScan{&request}, watch);
 }
 
 }  // namespace vantrel

@@ -33,6 +33,23 @@ std::expected<QueryPlan, Error> plan_query(const TransactionQuery& query, Report
   return ReadRows{0, rows - 1, true, whole_report_filtered};
 }
 
+std::expected<QueryPlan, Error> plan_whole_report(std::uint64_t rows, std::uint64_t columns, bool filtered) {
+  if (rows == 0 || columns == 0) return EmptyPage{filtered ? 0 : rows, filtered};
+  if (rows > max_scan_rows) return std::unexpected(Error::ReportTooLargeToScan{rows, max_scan_rows});
+  return ReadRows{0, rows - 1, true, filtered};
+}
+
+std::expected<TransactionPage, Error> QueryScan::empty(const EmptyPage& empty, ReportSource source,
+                                                       std::uint64_t rows) const {
+  TransactionPage page;
+  page.offset = query->offset;
+  page.total_rows = rows;
+  page.total_matched = empty.total_matched;
+  page.filtered = empty.filtered;
+  page.source = source;
+  return page;
+}
+
 std::expected<PageFile, Error> next_page_file() {
   auto folder = private_temp_dir();
   if (!folder) return std::unexpected(std::move(folder.error()));

@@ -1,9 +1,12 @@
 // Transaction query: reads decoded transactions back one page at a time,
 // optionally filtered, by having the application export the report (or, for
 // the Exerciser report without filters, just the page) to a temporary file,
-// which is read while the application writes it, then removed.
+// which is read while the application writes it, then removed. The pass over
+// the report it makes (scan_report) is the one every report operation makes,
+// each with its own use of the rows.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -84,6 +87,12 @@ using QueryPlan = std::variant<EmptyPage, ReadRows>;
 /// Fails with ReportTooLargeToScan when it would read more than max_scan_rows.
 [[nodiscard]] std::expected<QueryPlan, Error> plan_query(const TransactionQuery& query, ReportSource source,
                                                          std::uint64_t rows, std::uint64_t columns);
+
+/// The plan of an operation over every row: none (EmptyPage, no rows
+/// matched when `filtered`) from a report without rows or columns, else all
+/// of them. Fails with ReportTooLargeToScan above max_scan_rows.
+[[nodiscard]] std::expected<QueryPlan, Error> plan_whole_report(std::uint64_t rows, std::uint64_t columns,
+                                                                bool filtered);
 
 /// A temporary export file: its name in this process's private folder, which
 /// it holds.
@@ -223,6 +232,60 @@ template <VisaApi V, Clock C, typename MakeVisitor>
   return read_back;
 }
 
+/// What one pass over the open report does, for scan_report: the rows it
+/// plans to read, what it answers when it reads none, and the visitor that
+/// makes its result of the rows read (ExportVisitor, and then
+/// `finish(unreadable, total_rows, source) &&`, which gives the result or the
+/// error the rows came to).
+template <typename S>
+concept ReportScan = requires(const S& scan, ReportSource source, std::uint64_t rows, const EmptyPage& empty,
+                              const ReadRows& read) {
+  typename S::Result;
+  { scan.plan(source, rows, rows) } -> std::same_as<std::expected<QueryPlan, Error>>;
+  { scan.empty(empty, source, rows) } -> std::same_as<std::expected<typename S::Result, Error>>;
+  { scan.visitor(read) } -> ExportVisitor;
+};
+
+/// The one pass every report operation makes: resolves the source, asks its
+/// column count and plans; then answers without reading (scan.empty), or has
+/// the planned rows exported and hands them to the visitor scan.visitor
+/// makes as the file is written (export_rows, followed through `watch`),
+/// whose finish is the answer. Fails with the resolution's error, an
+/// unreadable column count, the plan's error, export_rows' errors or the
+/// visitor's.
+template <VisaApi V, Clock C, ReportScan S>
+[[nodiscard]] std::expected<typename S::Result, Error> scan_report(Session<V, C>& session,
+                                                                   std::optional<ReportSource> requested,
+                                                                   const S& scan, const FileWatch& watch) {
+  auto resolved = resolve_source(session, requested);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  const auto [source, rows] = *resolved;
+  auto columns = count(session, column_count_query(source));
+  if (!columns) return std::unexpected(std::move(columns.error()));
+
+  auto plan = scan.plan(source, rows, *columns);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  if (const auto* empty = std::get_if<EmptyPage>(&*plan)) return scan.empty(*empty, source, rows);
+  const ReadRows& read = std::get<ReadRows>(*plan);
+  auto read_back = export_rows(session, source, read, *columns, [&] { return scan.visitor(read); }, watch);
+  if (!read_back) return std::unexpected(std::move(read_back.error()));
+  return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
+}
+
+/// query_transactions' pass: the rows plan_query picks, the page cut from
+/// them as they go by (PageBuilder).
+struct QueryScan {
+  using Result = TransactionPage;
+  const TransactionQuery* query;
+
+  std::expected<QueryPlan, Error> plan(ReportSource source, std::uint64_t rows, std::uint64_t columns) const {
+    return plan_query(*query, source, rows, columns);
+  }
+  /// The page of a report read no further: no headers, no rows.
+  std::expected<TransactionPage, Error> empty(const EmptyPage& empty, ReportSource source, std::uint64_t rows) const;
+  PageBuilder visitor(const ReadRows& read) const { return PageBuilder(*query, read); }
+};
+
 /// One page of the open report's transactions, the export file read back
 /// while the application writes it (export_rows, followed through `watch`).
 /// Fails with the resolution's error, an unreadable column count,
@@ -231,27 +294,7 @@ template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<TransactionPage, Error> query_transactions(Session<V, C>& session,
                                                                        const TransactionQuery& query,
                                                                        const FileWatch& watch = {}) {
-  auto resolved = resolve_source(session, query.source);
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
-  const auto [source, rows] = *resolved;
-  auto columns = count(session, column_count_query(source));
-  if (!columns) return std::unexpected(std::move(columns.error()));
-
-  auto plan = plan_query(query, source, rows, *columns);
-  if (!plan) return std::unexpected(std::move(plan.error()));
-  if (const auto* empty = std::get_if<EmptyPage>(&*plan)) {
-    TransactionPage page;
-    page.offset = query.offset;
-    page.total_rows = rows;
-    page.total_matched = empty->total_matched;
-    page.filtered = empty->filtered;
-    page.source = source;
-    return page;
-  }
-  const ReadRows& read = std::get<ReadRows>(*plan);
-  auto read_back = export_rows(session, source, read, *columns, [&] { return PageBuilder(query, read); }, watch);
-  if (!read_back) return std::unexpected(std::move(read_back.error()));
-  return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
+  return scan_report(session, query.source, QueryScan{&query}, watch);
 }
 
 }  // namespace vantrel

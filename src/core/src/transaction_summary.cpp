@@ -25,12 +25,19 @@ std::expected<void, Error> check_summary_request(const SummaryRequest& request) 
   return check_counted_columns(request.group_by, request.top);
 }
 
-std::expected<QueryPlan, Error> plan_summary(const SummaryRequest& request, std::uint64_t rows,
-                                             std::uint64_t columns) {
-  const bool filtered = !request.filters.empty() || request.transactions_only;
-  if (rows == 0 || columns == 0) return EmptyPage{filtered ? 0 : rows, filtered};
-  if (rows > max_scan_rows) return std::unexpected(Error::ReportTooLargeToScan{rows, max_scan_rows});
-  return ReadRows{0, rows - 1, true, filtered};
+std::expected<QueryPlan, Error> SummaryScan::plan(ReportSource, std::uint64_t rows, std::uint64_t columns) const {
+  return plan_whole_report(rows, columns, !request->filters.empty() || request->transactions_only);
+}
+
+std::expected<TransactionSummary, Error> SummaryScan::empty(const EmptyPage& empty, ReportSource source,
+                                                            std::uint64_t rows) const {
+  TransactionSummary summary;
+  summary.total_rows = rows;
+  summary.total_matched = empty.total_matched;
+  summary.filtered = empty.filtered;
+  summary.source = source;
+  for (const std::string& name : request->group_by) summary.groups.push_back(ColumnCounts{name, {}, 0, 0});
+  return summary;
 }
 
 SummaryCounter::SummaryCounter(std::vector<Group> groups, std::optional<std::size_t> timestamp, std::uint64_t top)

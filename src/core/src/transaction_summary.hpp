@@ -84,12 +84,6 @@ struct TextHash {
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-/// The rows a summary reads: none (EmptyPage) from a report without rows or
-/// columns, else all of them. Fails with ReportTooLargeToScan above
-/// max_scan_rows.
-[[nodiscard]] std::expected<QueryPlan, Error> plan_summary(const SummaryRequest& request, std::uint64_t rows,
-                                                           std::uint64_t columns);
-
 /// Counts matched rows handed over one at a time, keeping nothing of them but
 /// the counts (and the values seen in the counted columns).
 class SummaryCounter {
@@ -146,39 +140,31 @@ class SummaryBuilder {
   std::optional<Error> missing_column_;
 };
 
+/// summarize_transactions' pass: every row, counted as it goes by
+/// (SummaryBuilder).
+struct SummaryScan {
+  using Result = TransactionSummary;
+  const SummaryRequest* request;
+
+  std::expected<QueryPlan, Error> plan(ReportSource source, std::uint64_t rows, std::uint64_t columns) const;
+  /// The summary of a report without rows: every count 0.
+  std::expected<TransactionSummary, Error> empty(const EmptyPage& empty, ReportSource source,
+                                                 std::uint64_t rows) const;
+  SummaryBuilder visitor(const ReadRows& read) const { return SummaryBuilder(*request, read); }
+};
+
 /// The summary of the open report: the request checked before anything is
 /// sent, the whole report exported once and its rows counted as the file is
-/// written (export_rows, followed through `watch`). Fails with
-/// check_summary_request's error, the resolution's error, an unreadable
-/// column count, ReportTooLargeToScan, export_rows' errors, or UnknownColumn
-/// for a filter or group_by column the report lacks.
+/// written (scan_report, followed through `watch`). Fails with
+/// check_summary_request's error, scan_report's errors (ReportTooLargeToScan
+/// among them), or UnknownColumn for a filter or group_by column the report
+/// lacks.
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<TransactionSummary, Error> summarize_transactions(Session<V, C>& session,
                                                                               const SummaryRequest& request,
                                                                               const FileWatch& watch = {}) {
   if (auto checked = check_summary_request(request); !checked) return std::unexpected(std::move(checked.error()));
-  auto resolved = resolve_source(session, request.source);
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
-  const auto [source, rows] = *resolved;
-  auto columns = count(session, column_count_query(source));
-  if (!columns) return std::unexpected(std::move(columns.error()));
-
-  auto plan = plan_summary(request, rows, *columns);
-  if (!plan) return std::unexpected(std::move(plan.error()));
-  if (const auto* empty = std::get_if<EmptyPage>(&*plan)) {
-    TransactionSummary summary;
-    summary.total_rows = rows;
-    summary.total_matched = empty->total_matched;
-    summary.filtered = empty->filtered;
-    summary.source = source;
-    for (const std::string& name : request.group_by) summary.groups.push_back(ColumnCounts{name, {}, 0, 0});
-    return summary;
-  }
-  const ReadRows& read = std::get<ReadRows>(*plan);
-  auto read_back =
-      export_rows(session, source, read, *columns, [&] { return SummaryBuilder(request, read); }, watch);
-  if (!read_back) return std::unexpected(std::move(read_back.error()));
-  return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
+  return scan_report(session, request.source, SummaryScan{&request}, watch);
 }
 
 }  // namespace vantrel
