@@ -104,15 +104,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", launcher.error().c_str());
     return 1;
   }
-  int rounds = 7;
-  std::filesystem::path programs = std::filesystem::path(VANTREL_MCP_PATH).parent_path();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--programs") == 0 && i + 1 < argc) {
-      programs = argv[++i];
-    } else {
-      rounds = std::atoi(argv[i]);
-    }
-  }
+  const auto [rounds, programs] =
+      bench::program_rounds(argc, argv, 7, std::filesystem::path(VANTREL_MCP_PATH).parent_path());
   auto sim = zelkor_sim::SimProcess::start();
   if (!sim) {
     std::fprintf(stderr, "%s\n", sim.error().c_str());

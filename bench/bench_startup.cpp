@@ -103,15 +103,8 @@ void print_own_time(const char* label, const OwnTime& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 21;
-  std::filesystem::path programs = std::filesystem::path(VANTREL_MCP_PATH).parent_path();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--programs") == 0 && i + 1 < argc) {
-      programs = argv[++i];
-    } else {
-      rounds = std::atoi(argv[i]);
-    }
-  }
+  const auto [rounds, programs] =
+      bench::program_rounds(argc, argv, 21, std::filesystem::path(VANTREL_MCP_PATH).parent_path());
   auto sim = zelkor_sim::SimProcess::start();
   if (!sim) {
     std::fprintf(stderr, "%s\n", sim.error().c_str());

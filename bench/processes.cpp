@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -146,6 +147,18 @@ Finished Launcher::run(const std::vector<std::string>& argv) {
     return Finished{};
   }
   return finished;
+}
+
+ProgramRounds program_rounds(int argc, char** argv, int rounds, std::filesystem::path programs) {
+  ProgramRounds out{rounds, std::move(programs)};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--programs") == 0 && i + 1 < argc) {
+      out.programs = argv[++i];
+    } else {
+      out.rounds = std::atoi(argv[i]);
+    }
+  }
+  return out;
 }
 
 double median(std::vector<double> values) {

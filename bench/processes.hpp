@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,15 @@ class Launcher {
 
 /// Median of `values`, which must not be empty.
 double median(std::vector<double> values);
+
+/// What a benchmark that times the programs reads from its command line,
+/// `[rounds] [--programs DIR]`: how many rounds, and the folder the programs
+/// are in; `rounds` and `programs` when not given.
+struct ProgramRounds {
+  int rounds;
+  std::filesystem::path programs;
+};
+ProgramRounds program_rounds(int argc, char** argv, int rounds, std::filesystem::path programs);
 
 /// vantrel-mcp (or any program) as a child process with its standard input
 /// and output on pipes; closing its input ends it.

@@ -38,6 +38,13 @@ Error invalid_time(std::string reason) { return Error::InvalidArgument{"time", s
 
 }  // namespace
 
+std::optional<int> unit_exponent(std::string_view lower_case_unit) {
+  for (const Unit& unit : units) {
+    if (unit.name == lower_case_unit) return unit.exponent;
+  }
+  return std::nullopt;
+}
+
 std::expected<Time, Error> parse_time(std::string_view text) {
   const std::string_view input = trim_white_space(text);
   const std::string q = quoted(input);
@@ -53,11 +60,8 @@ std::expected<Time, Error> parse_time(std::string_view text) {
     const std::string bare(input);
     return std::unexpected(invalid_time(q + " has no unit; write it as " + bare + "us, " + bare + "ns or similar"));
   }
-  const Unit* unit = nullptr;
-  for (const Unit& u : units) {
-    if (u.name == unit_text) unit = &u;
-  }
-  if (!unit) {
+  const std::optional<int> exponent = unit_exponent(unit_text);
+  if (!exponent) {
     return std::unexpected(invalid_time(quoted(unit_text) + " in " + q + " is not one of ps, ns, us, ms or s"));
   }
 
@@ -69,7 +73,7 @@ std::expected<Time, Error> parse_time(std::string_view text) {
   }
 
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  if (fraction.size() > static_cast<std::size_t>(unit->exponent)) {
+  if (fraction.size() > static_cast<std::size_t>(*exponent)) {
     return std::unexpected(invalid_time(q + " is finer than one picosecond"));
   }
 
@@ -83,10 +87,10 @@ std::expected<Time, Error> parse_time(std::string_view text) {
   if (!fraction.empty()) std::from_chars(fraction.data(), fraction.data() + fraction.size(), fraction_value);
 
   // Checking the whole part against the limit first keeps the sum below 2^64.
-  const std::uint64_t scale = pow10(unit->exponent);
+  const std::uint64_t scale = pow10(*exponent);
   if (whole_value > max_time.picoseconds / scale) return std::unexpected(invalid_time(too_long));
   const std::uint64_t value =
-      whole_value * scale + fraction_value * pow10(unit->exponent - static_cast<int>(fraction.size()));
+      whole_value * scale + fraction_value * pow10(*exponent - static_cast<int>(fraction.size()));
   if (value > max_time.picoseconds) return std::unexpected(invalid_time(too_long));
   return Time{value};
 }

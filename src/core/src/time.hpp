@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ class TimePerDiv {
   explicit TimePerDiv(Time t) : time_(t) {}
   Time time_;
 };
+
+/// The decimal exponent of a unit of time written in lower case (picoseconds
+/// in one unit = 10^exponent): "s" 12, "ms" 9, "us", "µs" or "μs" 6, "ns" 3,
+/// "ps" 0; absent for anything else.
+std::optional<int> unit_exponent(std::string_view lower_case_unit);
 
 /// A length such as "2us", "1.5 ms" or ".5us" (units ps, ns, us or µs, ms,
 /// s in any case). Fails with InvalidArgument "time" naming the first fault

@@ -11,21 +11,6 @@
 namespace vantrel {
 namespace {
 
-struct Unit {
-  std::string_view name;  // in lower case
-  int exponent;
-};
-
-constexpr std::array<Unit, 7> units = {{
-    {"s", 12},
-    {"ms", 9},
-    {"us", 6},
-    {"\u00B5s", 6},
-    {"\u03BCs", 6},
-    {"ns", 3},
-    {"ps", 0},
-}};
-
 constexpr std::int64_t pow10(int e) {
   std::int64_t p = 1;
   while (e-- > 0) p *= 10;
@@ -34,12 +19,13 @@ constexpr std::int64_t pow10(int e) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The exponent of `text` as a unit, ASCII letters in any case.
-std::optional<int> unit_exponent(std::string_view text) {
-  for (const Unit& unit : units) {
-    if (equals_ascii_lower(text, unit.name)) return unit.exponent;
-  }
-  return std::nullopt;
+// The exponent of `text` as a unit, ASCII letters in any case; lowered in
+// place of a copy, units being at most three bytes.
+std::optional<int> unit_exponent_in_any_case(std::string_view text) {
+  std::array<char, 3> lower;
+  if (text.size() > lower.size()) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) lower[i] = ascii_lower(text[i]);
+  return unit_exponent(std::string_view(lower.data(), text.size()));
 }
 
 // `text` without white space at either end. Blanks and tabs, all a report
@@ -60,7 +46,7 @@ int bare_timestamp_exponent(std::string_view header) {
   if (open == std::string_view::npos) return 0;
   const std::size_t close = header.find_first_of(")]", open + 1);
   if (close == std::string_view::npos) return 0;
-  return unit_exponent(trim_white_space(header.substr(open + 1, close - open - 1))).value_or(0);
+  return unit_exponent_in_any_case(trim_white_space(header.substr(open + 1, close - open - 1))).value_or(0);
 }
 
 std::optional<std::int64_t> parse_timestamp(std::string_view cell, int bare_exponent) {
@@ -81,7 +67,8 @@ std::optional<std::int64_t> parse_timestamp(std::string_view cell, int bare_expo
   }
   if (whole.empty() && fraction.empty()) return std::nullopt;
   const std::string_view unit = trimmed(text.substr(i));
-  const std::optional<int> exponent = unit.empty() ? std::optional<int>(bare_exponent) : unit_exponent(unit);
+  const std::optional<int> exponent =
+      unit.empty() ? std::optional<int>(bare_exponent) : unit_exponent_in_any_case(unit);
   if (!exponent) return std::nullopt;
 
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
