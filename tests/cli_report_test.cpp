@@ -196,13 +196,15 @@ TEST_F(CliReport, Compare) {
   }
   expect({
       {{"open", i2c_capture}, quiet},
-      {{"export-report", baseline}, {0, "", "# wrote 9 rows of the logic analyzer report to " + baseline + "\n"}},
-      {{"export-report", text_baseline}, {0, "", "# wrote 9 rows of the logic analyzer report to " + text_baseline + "\n"}},
-      {{"export-report", "--no-timestamp", untimed}, {0, "", "# wrote 9 rows of the logic analyzer report to " + untimed + "\n"}},
+      {{"export-report", "--wait", baseline},
+       {0, "", "# wrote and checked 9 rows of the logic analyzer report to " + target_path(baseline) + "\n"}},
+      {{"export-report", "--wait", "--no-timestamp", untimed},
+       {0, "", "# wrote and checked 9 rows of the logic analyzer report to " + target_path(untimed) + "\n"}},
+      // A text export cannot be checked so; it is waited for here.
+      {{"export-report", text_baseline},
+       {0, "", "# wrote 9 rows of the logic analyzer report to " + target_path(text_baseline) + "\n"}},
   });
-  written(baseline, 10);
   written(text_baseline, 10);
-  written(untimed, 10);
   const std::string same = lines({"verdict\tsame", "rows\t9\t9\t0%", "marker_rows\t1\t1\t0%", "",
                                    "column\tvalue\tbaseline\tcurrent\tchange"});
   const std::string changed_rows = lines({"rows\t9\t9\t0%", "marker_rows\t1\t1\t0%",
