@@ -114,7 +114,8 @@ struct PageFile {
 std::string command_path(const std::filesystem::path& path);
 
 /// Column filters as a report's rows are matched against them: each one's
-/// column looked up once the header is read, its text lowered once.
+/// column looked up once the header is read, its text lowered once. Refers
+/// to `filters`, which must outlive it.
 class RowFilters {
  public:
   explicit RowFilters(const std::vector<ColumnFilter>& filters);
@@ -164,9 +165,6 @@ class RowSelection {
 
   /// The offset in the report, from 0, of the row keep() last took in.
   std::uint64_t offset() const { return seen_ - 1; }
-
-  /// The rows keep() took in: at most `wanted`.
-  std::uint64_t seen() const { return seen_; }
 
  private:
   RowFilters filters_;
