@@ -2,8 +2,7 @@
 // of a few hundred kilobytes, refilled as they are used up.
 #include "baseline_file.hpp"
 
-#include <cerrno>
-#include <system_error>
+#include <span>
 
 #include "lowercase.hpp"
 #include "platform_text.hpp"
@@ -26,28 +25,16 @@ bool has_csv_extension(const std::filesystem::path& path) {
 }  // namespace
 
 std::expected<BaselineFile, Error> BaselineFile::open(std::string path) {
-  const std::filesystem::path file = path_from_utf8(path);
-  std::error_code ec;
-  const auto status = std::filesystem::status(file, ec);
-  if (ec) return std::unexpected(Error::BaselineUnreadable{std::move(path), ec.message()});
-  if (!std::filesystem::is_regular_file(status)) {
-    return std::unexpected(Error::BaselineUnreadable{std::move(path), "it is not a regular file"});
-  }
-  errno = 0;
-  auto in = std::make_unique<std::ifstream>(file, std::ios::binary);
-  if (!*in) {
-    const int cause = errno;
-    return std::unexpected(Error::BaselineUnreadable{
-        std::move(path), cause != 0 ? std::generic_category().message(cause) : "it cannot be opened"});
-  }
-  BaselineFile baseline(std::move(path), std::move(in), has_csv_extension(file));
+  const std::filesystem::path name = path_from_utf8(path);
+  auto file = open_regular_file(name);
+  if (!file) return std::unexpected(Error::BaselineUnreadable{std::move(path), std::move(file.error().reason)});
+  BaselineFile baseline(std::move(path), std::move(*file), has_csv_extension(name));
   if (auto header = baseline.read_header(); !header) return std::unexpected(std::move(header.error()));
   return baseline;
 }
 
 std::expected<void, Error> BaselineFile::rewind() {
-  in_->clear();
-  if (!in_->seekg(0)) return std::unexpected(unreadable_because("it cannot be read again from its start"));
+  read_to_ = 0;
   buffer_.clear();
   begin_ = 0;
   checked_ = 0;
@@ -124,10 +111,11 @@ std::expected<std::optional<std::string_view>, Error> BaselineFile::next_line() 
     begin_ = 0;
     const std::size_t held = buffer_.size();
     buffer_.resize(held + piece);
-    in_->read(buffer_.data() + held, static_cast<std::streamsize>(piece));
-    if (in_->bad()) return std::unexpected(unreadable_because("reading it failed"));
-    buffer_.resize(held + static_cast<std::size_t>(in_->gcount()));
-    read_to_end_ = in_->eof();
+    const auto got = file_.read_at(read_to_, std::span<char>(buffer_.data() + held, piece));
+    if (!got) return std::unexpected(unreadable_because("reading it failed"));
+    buffer_.resize(held + *got);
+    read_to_ += *got;
+    read_to_end_ = *got < piece;
     // The whole lines read, at once: checked line by line, short lines cost
     // more in calls than in bytes.
     if (const std::size_t last = buffer_.rfind('\n'); last != std::string::npos && last >= checked_) {

@@ -5,15 +5,13 @@
 
 #include <cstdint>
 #include <expected>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "error.hpp"
+#include "regular_file.hpp"
 #include "report.hpp"
 
 namespace vantrel {
@@ -21,12 +19,14 @@ namespace vantrel {
 class BaselineFile {
  public:
   /// Opens the report file at `path` (UTF-8 text, as the caller named it)
-  /// and reads its header line. It is read as CSV when its extension is .csv
-  /// in any case, as the application chose when it wrote it, and as text
-  /// (cells between tabs) otherwise. Fails with BaselineUnreadable, naming
-  /// the path and why: it is missing, not a regular file, cannot be opened or
-  /// read, is not UTF-8, has no header line, or begins with a row rather than
-  /// a header (a CSV export made without its header).
+  /// as every file the programs read is opened (open_regular_file: never
+  /// waiting on a FIFO, a regular file only), and reads its header line. It
+  /// is read as CSV when its extension is .csv in any case, as the
+  /// application chose when it wrote it, and as text (cells between tabs)
+  /// otherwise. Fails with BaselineUnreadable, naming the path and why: it is
+  /// missing, not a regular file, cannot be opened or read, is not UTF-8, has
+  /// no header line, or begins with a row rather than a header (a CSV export
+  /// made without its header).
   [[nodiscard]] static std::expected<BaselineFile, Error> open(std::string path);
 
   const std::string& path() const { return path_; }
@@ -47,8 +47,8 @@ class BaselineFile {
   std::uint64_t unreadable() const { return unreadable_; }
 
  private:
-  BaselineFile(std::string path, std::unique_ptr<std::ifstream> in, bool csv)
-      : path_(std::move(path)), in_(std::move(in)), csv_(csv) {}
+  BaselineFile(std::string path, RegularFile file, bool csv)
+      : path_(std::move(path)), file_(std::move(file)), csv_(csv) {}
 
   // Reads up to the header line, from the start.
   [[nodiscard]] std::expected<void, Error> read_header();
@@ -59,8 +59,9 @@ class BaselineFile {
   Error unreadable_because(std::string reason) const { return Error::BaselineUnreadable{path_, std::move(reason)}; }
 
   std::string path_;
-  std::unique_ptr<std::ifstream> in_;
+  RegularFile file_;
   bool csv_;
+  std::uint64_t read_to_ = 0;  // bytes of the file in the buffer, or taken from it
   std::vector<std::string> headers_;
   std::string buffer_;     // bytes read; those from begin_ on are still to be taken
   std::size_t begin_ = 0;

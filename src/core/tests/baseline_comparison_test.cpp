@@ -13,7 +13,12 @@
 #include "expected_matchers.hpp"
 #include "export_text.hpp"
 #include "fake_adapter.hpp"
+#include "regular_file.hpp"
 #include "temp_dir.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace vantrel {
 namespace {
@@ -227,8 +232,12 @@ TEST_F(CompareWithBaseline, OneEndsFirst) {
 // before anything is sent when the file itself is the problem.
 TEST_F(CompareWithBaseline, Refusals) {
   const std::string missing = (folder_ / "missing.csv").string();
-  std::error_code not_found;  // the system's own words for it
-  static_cast<void>(std::filesystem::status(missing, not_found));
+#ifndef _WIN32
+  const std::string fifo = (folder_ / "fifo.csv").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif
+  // The words of the opener every file read goes through.
+  const auto refusal = [](const std::string& path) { return open_regular_file(path).error().reason; };
   const std::string bad_utf8 = baseline("bad.csv", "Timestamp,Addr,ACK,\r\n=\"1 ns\",=\"\xff\",=\"ACK\"\r\n");
   const struct {
     const char* what;
@@ -236,8 +245,11 @@ TEST_F(CompareWithBaseline, Refusals) {
     std::size_t sent;
     std::string message;
   } cases[] = {
-      {"missing", missing, 0, "could not read the baseline " + missing + ": " + not_found.message()},
-      {"a folder", folder_.string(), 0, "could not read the baseline " + folder_.string() + ": it is not a regular file"},
+      {"missing", missing, 0, "could not read the baseline " + missing + ": " + refusal(missing)},
+      {"a folder", folder_.string(), 0, "could not read the baseline " + folder_.string() + ": " + refusal(folder_.string())},
+#ifndef _WIN32
+      {"a FIFO, which a blocking open would wait on", fifo, 0, "could not read the baseline " + fifo + ": it is a FIFO"},
+#endif
       {"empty", baseline("empty.csv", "\r\n \r\n"), 0, "could not read the baseline " + (folder_ / "empty.csv").string() +
                                                     ": it holds no header line"},
       {"no header", baseline("bare.csv", csv_of(columns, good).substr(21)), 0,
@@ -262,7 +274,7 @@ TEST_F(CompareWithBaseline, Refusals) {
               FailsWith("invalid max_change_percent: -1 is not a percentage of 0 or more"));
   auto dir = private_temp_dir();
   ASSERT_TRUE(dir);
-  EXPECT_TRUE(std::filesystem::is_empty(*dir));
+  EXPECT_TRUE(std::filesystem::is_empty((*dir)->path()));
 }
 
 }  // namespace
