@@ -133,10 +133,11 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < tools.size(); ++i) {
     const double median = bench::median(ms[i]);
     const double peak_mb = servers[i].peak_resident_kib() * 1024.0 / 1e6;
-    std::printf("  %-22s %7.1f ms = %5.3fx the filtered query %-9s processor %6.1f ms a call = %5.3fx   "
-                "peak resident %5.1f MB = %4.2fx the export\n",
-                tools[i].name, median, median / query, goals[i], processor[i] / rounds, processor[i] / processor[0],
-                peak_mb, peak_mb * 1e6 / export_bytes);
+    std::printf(
+        "  %-22s %7.1f ms = %5.3fx the filtered query %-9s processor %6.1f ms a call = %5.3fx   "
+        "peak resident %5.1f MB = %4.2fx the export\n",
+        tools[i].name, median, median / query, goals[i], processor[i] / rounds, processor[i] / processor[0], peak_mb,
+        peak_mb * 1e6 / export_bytes);
   }
   return 0;
 }

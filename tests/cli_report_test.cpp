@@ -152,10 +152,10 @@ TEST_F(CliReport, Intervals) {
       {{"open", i2c_capture}, quiet},
       {{"intervals", "--from", "R/W=write", "--to", "R/W=read", "--bins", "2"},
        {0,
-        lines({"intervals\t3", "unpaired\t2", "min\t55625ns", "max\t78125ns", "mean\t70625ns",
-               "stddev\t10606602ps", "p50\t78125ns", "p90\t78125ns", "p99\t78125ns", "shortest\t55625ns",
-               "shortest_from\t4\t255us", "shortest_to\t5\t310625ns", "longest\t78125ns", "longest_from\t0\t10us",
-               "longest_to\t1\t88125ns", "", "lower\tupper\tcount", "55625ns\t66875ns\t1", "66875ns\t78125ns\t2"}),
+        lines({"intervals\t3", "unpaired\t2", "min\t55625ns", "max\t78125ns", "mean\t70625ns", "stddev\t10606602ps",
+               "p50\t78125ns", "p90\t78125ns", "p99\t78125ns", "shortest\t55625ns", "shortest_from\t4\t255us",
+               "shortest_to\t5\t310625ns", "longest\t78125ns", "longest_from\t0\t10us", "longest_to\t1\t88125ns", "",
+               "lower\tupper\tcount", "55625ns\t66875ns\t1", "66875ns\t78125ns\t2"}),
         "# 3 intervals from 5 from rows to 3 to rows, 2 unpaired, of 9 rows" + la_report}},
       {{"intervals", "--transactions-only", "--bins", "3"},
        {0,
@@ -167,15 +167,16 @@ TEST_F(CliReport, Intervals) {
         "# 7 intervals between consecutive rows of 8 selected, of 9 rows" + la_report}},
       {{"intervals", "--from", "Address=99h"},
        {0,
-        lines({"intervals\t0", "unpaired\t0", "min\t-", "max\t-", "mean\t-", "stddev\t-", "p50\t-", "p90\t-",
-               "p99\t-", "shortest\t-", "longest\t-", "", "lower\tupper\tcount"}),
+        lines({"intervals\t0", "unpaired\t0", "min\t-", "max\t-", "mean\t-", "stddev\t-", "p50\t-", "p90\t-", "p99\t-",
+               "shortest\t-", "longest\t-", "", "lower\tupper\tcount"}),
         "# 0 intervals between consecutive rows of 0 selected, of 9 rows" + la_report}},
       {{"intervals", "--bins", "0"}, {1, "", "Error: invalid bins: 0 is not from 1 to 200\n"}},
       {{"intervals", "--to", "Kind=x"},
        {1, "", "Error: no column named Kind; the report has Timestamp, Address, R/W, Data, ACK\n"}},
       {{"open", nothing_timed}, quiet},
       {{"intervals"},
-       {1, "", "Error: the report has no timestamp column (one whose name begins with Timestamp); it has Frame, Data\n"}},
+       {1, "",
+        "Error: the report has no timestamp column (one whose name begins with Timestamp); it has Frame, Data\n"}},
   });
 }
 
@@ -205,29 +206,31 @@ TEST_F(CliReport, Compare) {
        {0, "", "# wrote 9 rows of the logic analyzer report to " + target_path(text_baseline) + "\n"}},
   });
   written(text_baseline, 10);
-  const std::string same = lines({"verdict\tsame", "rows\t9\t9\t0%", "marker_rows\t1\t1\t0%", "",
-                                   "column\tvalue\tbaseline\tcurrent\tchange"});
-  const std::string changed_rows = lines({"rows\t9\t9\t0%", "marker_rows\t1\t1\t0%",
-                                           "baseline_row\t5\t310625 ns\t3Ch\tRead\t42h\tACK",
-                                           "current_row\t5\t310625 ns\t3Ch\tRead\t\tNAK", "",
-                                           "column\tvalue\tbaseline\tcurrent\tchange", "ACK\tNAK\t1\t2\t+100%",
-                                           "ACK\tACK\t7\t6\t-14.3%"});
-  const std::string moved = ": 9 rows against 9, first difference at row 5 of the report and row 5 of the baseline, "
-                            "2 counts moved; from the logic analyzer report\n";
+  const std::string same = lines(
+      {"verdict\tsame", "rows\t9\t9\t0%", "marker_rows\t1\t1\t0%", "", "column\tvalue\tbaseline\tcurrent\tchange"});
+  const std::string changed_rows =
+      lines({"rows\t9\t9\t0%", "marker_rows\t1\t1\t0%", "baseline_row\t5\t310625 ns\t3Ch\tRead\t42h\tACK",
+             "current_row\t5\t310625 ns\t3Ch\tRead\t\tNAK", "", "column\tvalue\tbaseline\tcurrent\tchange",
+             "ACK\tNAK\t1\t2\t+100%", "ACK\tACK\t7\t6\t-14.3%"});
+  const std::string moved =
+      ": 9 rows against 9, first difference at row 5 of the report and row 5 of the baseline, "
+      "2 counts moved; from the logic analyzer report\n";
   expect({
       {{"compare", baseline, "--by", "ACK"},
        {0, same, "# same against " + baseline + ": 9 rows against 9; from the logic analyzer report\n"}},
       {{"compare", text_baseline, "--all-columns"},
        {0, same, "# same against " + text_baseline + ": 9 rows against 9; from the logic analyzer report\n"}},
       {{"open", faulty}, quiet},
-      {{"compare", baseline, "--by", "ACK"}, {3, "verdict\tchanged\n" + changed_rows, "# changed against " + baseline + moved}},
+      {{"compare", baseline, "--by", "ACK"},
+       {3, "verdict\tchanged\n" + changed_rows, "# changed against " + baseline + moved}},
       {{"compare", baseline, "--by", "ACK", "--max-change", "150"},
        {0, "verdict\tsame\n" + changed_rows, "# same against " + baseline + moved}},
       {{"compare", baseline, "--by", "ACK", "--max-change", "50"},
        {3, "verdict\tchanged\n" + changed_rows, "# changed against " + baseline + moved}},
       {{"compare", untimed},
-       {1, "", "Error: the baseline " + untimed +
-                   " has the columns Address, R/W, Data, ACK; the report has Timestamp, Address, R/W, Data, ACK\n"}},
+       {1, "",
+        "Error: the baseline " + untimed +
+            " has the columns Address, R/W, Data, ACK; the report has Timestamp, Address, R/W, Data, ACK\n"}},
       {{"compare", baseline, "--all-columns", "--ignore", "ACK"},
        {2, "", "--ignore excludes --all-columns\nRun with --help for more information.\n"}},
   });
@@ -235,7 +238,8 @@ TEST_F(CliReport, Compare) {
   const ProcessResult missing = run({"compare", path("missing.csv")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(missing.out.empty()) << missing.out;
-  EXPECT_TRUE(missing.err.starts_with("Error: could not read the baseline " + path("missing.csv") + ": ")) << missing.err;
+  EXPECT_TRUE(missing.err.starts_with("Error: could not read the baseline " + path("missing.csv") + ": "))
+      << missing.err;
   const ProcessResult json = run({"--json", "compare", baseline});
   EXPECT_EQ(json.status, 3) << json.err;
   EXPECT_NE(json.out.find(R"("verdict":"changed")"), std::string::npos) << json.out;

@@ -197,9 +197,9 @@ std::string intervals_text(const TransactionIntervals& intervals) {
   out += "unpaired\t" + std::to_string(intervals.unpaired) + "\n";
   const auto& s = intervals.statistics;
   const std::pair<const char*, std::optional<std::int64_t>> figures[] = {
-      {"min", s ? std::optional(s->min) : std::nullopt},       {"max", s ? std::optional(s->max) : std::nullopt},
-      {"mean", s ? std::optional(s->mean) : std::nullopt},     {"stddev", s ? std::optional(s->stddev) : std::nullopt},
-      {"p50", s ? std::optional(s->p50) : std::nullopt},       {"p90", s ? std::optional(s->p90) : std::nullopt},
+      {"min", s ? std::optional(s->min) : std::nullopt},   {"max", s ? std::optional(s->max) : std::nullopt},
+      {"mean", s ? std::optional(s->mean) : std::nullopt}, {"stddev", s ? std::optional(s->stddev) : std::nullopt},
+      {"p50", s ? std::optional(s->p50) : std::nullopt},   {"p90", s ? std::optional(s->p90) : std::nullopt},
       {"p99", s ? std::optional(s->p99) : std::nullopt},
   };
   for (const auto& [name, value] : figures) out += std::string(name) + "\t" + time_or_dash(value) + "\n";
@@ -222,7 +222,8 @@ std::string intervals_line(const TransactionIntervals& intervals) {
   } else {
     line += "between consecutive rows of " + std::to_string(intervals.from_rows) + " selected";
   }
-  line += ", of " + std::to_string(intervals.total_rows) + " rows from the " + display_name(intervals.source) + " report";
+  line +=
+      ", of " + std::to_string(intervals.total_rows) + " rows from the " + display_name(intervals.source) + " report";
   if (intervals.marker_rows != 0) line += ", " + std::to_string(intervals.marker_rows) + " annotation rows";
   if (intervals.unreadable_rows != 0) line += ", " + std::to_string(intervals.unreadable_rows) + " unreadable rows";
   return line + "\n";
@@ -237,7 +238,8 @@ std::string change_text(std::optional<double> percent) {
 namespace {
 
 std::string counts_line(const char* name, std::uint64_t baseline, std::uint64_t current) {
-  return joined({name, std::to_string(baseline), std::to_string(current), change_text(change_percent(baseline, current))}) +
+  return joined({name, std::to_string(baseline), std::to_string(current),
+                 change_text(change_percent(baseline, current))}) +
          "\n";
 }
 
@@ -273,8 +275,8 @@ std::string comparison_text(const BaselineComparison& comparison) {
 }
 
 std::string comparison_line(const BaselineComparison& comparison) {
-  std::string line = "# " + std::string(verdict_name(comparison.verdict)) + " against " +
-                     comparison.baseline_path + ": " + std::to_string(comparison.current.matched_rows) +
+  std::string line = "# " + std::string(verdict_name(comparison.verdict)) + " against " + comparison.baseline_path +
+                     ": " + std::to_string(comparison.current.matched_rows) +
                      (comparison.filtered ? " matched rows against " : " rows against ") +
                      std::to_string(comparison.baseline.matched_rows);
   if (const auto& difference = comparison.first_difference) {

@@ -55,8 +55,8 @@ TEST(Output, ChangesInPercent) {
     std::optional<double> percent;
     const char* text;
   } cases[] = {
-      {0.0, "0%"},   {100.0, "+100%"}, {-100.0, "-100%"}, {-14.285714, "-14.3%"}, {0.04, "0%"},
-      {-0.04, "0%"}, {2.25, "+2.3%"},  {std::nullopt, "new"},
+      {0.0, "0%"},  {100.0, "+100%"}, {-100.0, "-100%"}, {-14.285714, "-14.3%"},
+      {0.04, "0%"}, {-0.04, "0%"},    {2.25, "+2.3%"},   {std::nullopt, "new"},
   };
   for (const auto& c : cases) EXPECT_EQ(change_text(c.percent), c.text) << c.text;
 }

@@ -64,7 +64,9 @@ Verdict verdict_of(const BaselineComparison& comparison, double max_percent) {
   bool moved = moved_beyond(comparison.baseline.matched_rows, comparison.current.matched_rows, max_percent);
   for (const GroupChanges& group : comparison.groups) {
     // The named changes are the largest, so the others moved no further.
-    for (const CountChange& change : group.changes) moved = moved || moved_beyond(change.baseline, change.current, max_percent);
+    for (const CountChange& change : group.changes) {
+      moved = moved || moved_beyond(change.baseline, change.current, max_percent);
+    }
   }
   const bool rows_differ = comparison.first_difference.has_value();
   return moved || (max_percent == 0 && rows_differ) ? Verdict::Changed : Verdict::Same;

@@ -27,14 +27,14 @@
 namespace vantrel {
 
 struct CompareRequest {
-  std::string baseline;                // the file, on this host
-  std::vector<ColumnFilter> filters;   // as a query's, applied to both reports
-  bool transactions_only = false;      // leave annotation rows out of both
-  std::optional<ReportSource> source;  // absent: detect
-  std::vector<std::string> group_by;   // header names, ASCII case ignored; at most max_group_columns
-  std::uint64_t top = default_top_values;  // changes named per column, 1 to max_top_values
+  std::string baseline;                            // the file, on this host
+  std::vector<ColumnFilter> filters;               // as a query's, applied to both reports
+  bool transactions_only = false;                  // leave annotation rows out of both
+  std::optional<ReportSource> source;              // absent: detect
+  std::vector<std::string> group_by;               // header names, ASCII case ignored; at most max_group_columns
+  std::uint64_t top = default_top_values;          // changes named per column, 1 to max_top_values
   std::optional<std::vector<std::string>> ignore;  // columns rows are compared without; absent: the timestamp column
-  double max_change_percent = 0;       // the most a count may move and the capture still be the same
+  double max_change_percent = 0;                   // the most a count may move and the capture still be the same
   friend bool operator==(const CompareRequest&, const CompareRequest&) = default;
 };
 
@@ -50,7 +50,7 @@ struct CountChange {
 
 /// The values of one group_by column whose counts differ.
 struct GroupChanges {
-  std::string column;               // as the request named it
+  std::string column;                // as the request named it
   std::vector<CountChange> changes;  // the largest first, at most `top`
   std::uint64_t other_changes = 0;   // values whose counts differ too, beyond `top`
   friend bool operator==(const GroupChanges&, const GroupChanges&) = default;
@@ -85,15 +85,15 @@ std::string_view verdict_name(Verdict verdict);
 
 struct BaselineComparison {
   Verdict verdict = Verdict::Same;
-  std::string baseline_path;          // as the request named it
-  std::vector<std::string> headers;   // the columns, the same in both
-  std::vector<std::string> ignored;   // the headers rows were compared without
+  std::string baseline_path;         // as the request named it
+  std::vector<std::string> headers;  // the columns, the same in both
+  std::vector<std::string> ignored;  // the headers rows were compared without
   ComparedRows baseline;
   ComparedRows current;
   std::optional<double> matched_change_percent;  // of matched_rows, as CountChange's
-  std::vector<GroupChanges> groups;   // one per group_by name, in its order
+  std::vector<GroupChanges> groups;              // one per group_by name, in its order
   std::optional<FirstDifference> first_difference;
-  bool filtered = false;              // a filter or transactions_only was given
+  bool filtered = false;  // a filter or transactions_only was given
   ReportSource source = ReportSource::LogicAnalyzer;
   friend bool operator==(const BaselineComparison&, const BaselineComparison&) = default;
 };
@@ -173,8 +173,7 @@ struct ComparisonScan {
 
   std::expected<QueryPlan, Error> plan(ReportSource source, std::uint64_t rows, std::uint64_t columns) const;
   /// A report without rows compared as one of the baseline's columns.
-  std::expected<BaselineComparison, Error> empty(const EmptyPage& empty, ReportSource source,
-                                                 std::uint64_t rows) const;
+  std::expected<BaselineComparison, Error> empty(const EmptyPage& empty, ReportSource source, std::uint64_t rows) const;
   ComparisonBuilder visitor(const ReadRows& read) const {
     return ComparisonBuilder(*request, *baseline, read.last_row - read.first_row + 1);
   }

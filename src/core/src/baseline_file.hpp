@@ -63,7 +63,7 @@ class BaselineFile {
   bool csv_;
   std::uint64_t read_to_ = 0;  // bytes of the file in the buffer, or taken from it
   std::vector<std::string> headers_;
-  std::string buffer_;     // bytes read; those from begin_ on are still to be taken
+  std::string buffer_;  // bytes read; those from begin_ on are still to be taken
   std::size_t begin_ = 0;
   std::size_t checked_ = 0;  // bytes of the buffer known to be UTF-8, whole lines
   bool read_to_end_ = false;

@@ -99,28 +99,18 @@ std::string Error::message() const {
           [&](const ApplicationNotStarted& e) {
             return "the application is not running (no " + s(e.server_name) + " server)";
           },
-          [&](const FailedToConnect& e) {
-            return "could not connect to the running application: " + e.status.text();
-          },
+          [&](const FailedToConnect& e) { return "could not connect to the running application: " + e.status.text(); },
           [&](const Busy&) { return s("the application is busy; retry the command"); },
-          [&](const PreconditionFailed& e) {
-            return "command needs the " + s(e.page) + " page to be open first";
-          },
+          [&](const PreconditionFailed& e) { return "command needs the " + s(e.page) + " page to be open first"; },
           [&](const PageLimitReached&) {
             return s("the application is holding its maximum number of pages; close one first");
           },
-          [&](const UnspecifiedFailure&) {
-            return s("the application refused the command without giving a reason");
-          },
+          [&](const UnspecifiedFailure&) { return s("the application refused the command without giving a reason"); },
           [&](const Timeout& e) { return "command did not finish within " + format_duration(e.limit); },
           [&](const Command& e) { return "command failed: " + e.status.text(); },
-          [&](const InteriorNul&) {
-            return s("command contains an interior NUL byte and cannot be sent");
-          },
+          [&](const InteriorNul&) { return s("command contains an interior NUL byte and cannot be sent"); },
           [&](const InvalidArgument& e) { return "invalid " + s(e.name) + ": " + e.reason; },
-          [&](const UnquotableParameter& e) {
-            return "parameter cannot be expressed in a command: " + s(e.reason);
-          },
+          [&](const UnquotableParameter& e) { return "parameter cannot be expressed in a command: " + s(e.reason); },
           [&](const MissingFileExtension& e) {
             return s(e.what) + " must name a file with an extension, such as " + s(e.example);
           },
@@ -148,9 +138,7 @@ std::string Error::message() const {
           },
           [&](const UnexpectedReply& e) { return "could not make sense of " + s(e.what); },
           [&](const NotUtf8& e) { return "the response is not valid UTF-8: " + e.error.message(); },
-          [&](const Unsupported& e) {
-            return s(e.tool) + " is not available over Vantrel: " + s(e.reason);
-          },
+          [&](const Unsupported& e) { return s(e.tool) + " is not available over Vantrel: " + s(e.reason); },
           [&](const TargetNotFound& e) {
             return "could not find " + e.what + " (find step " + std::to_string(e.step) + ")";
           },

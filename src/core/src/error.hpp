@@ -108,7 +108,7 @@ class Error {
   };
   // A baseline report file that cannot be opened, read or parsed.
   struct BaselineUnreadable {
-    std::string path;    // as the caller named it
+    std::string path;  // as the caller named it
     std::string reason;
     friend bool operator==(const BaselineUnreadable&, const BaselineUnreadable&) = default;
   };
@@ -180,14 +180,12 @@ class Error {
     std::unique_ptr<Error> cause_;
   };
 
-  using Kind = std::variant<LibraryLoad, MissingSymbol, LibraryNotFound, ApplicationNotStarted,
-                            FailedToConnect, Busy, PreconditionFailed, PageLimitReached,
-                            UnspecifiedFailure, Timeout, Command, InteriorNul, InvalidArgument,
-                            UnquotableParameter, MissingFileExtension, NothingToExport,
+  using Kind = std::variant<LibraryLoad, MissingSymbol, LibraryNotFound, ApplicationNotStarted, FailedToConnect, Busy,
+                            PreconditionFailed, PageLimitReached, UnspecifiedFailure, Timeout, Command, InteriorNul,
+                            InvalidArgument, UnquotableParameter, MissingFileExtension, NothingToExport,
                             ReportTooLargeToScan, UnknownColumn, NoTimestampColumn, BaselineUnreadable,
-                            BaselineColumnsDiffer, TempDirUnavailable, UnexpectedReply, NotUtf8,
-                            Unsupported, TargetNotFound, UnknownSignal, TaskFailed, LockPoisoned, Cancelled,
-                            ViewLeftMoved>;
+                            BaselineColumnsDiffer, TempDirUnavailable, UnexpectedReply, NotUtf8, Unsupported,
+                            TargetNotFound, UnknownSignal, TaskFailed, LockPoisoned, Cancelled, ViewLeftMoved>;
 
   template <typename K>
     requires std::is_constructible_v<Kind, K&&>

@@ -111,8 +111,7 @@ std::uint64_t rounded_quotient(const Wide& a, std::uint64_t n) {
 std::uint64_t rounded_root_quotient(const Wide& a, std::uint64_t n) {
   const Wide four = times(a, 4);
   const auto bound = [n](std::uint64_t k) { return times(times(product(k, k), n), n); };
-  std::uint64_t s =
-      guess(std::sqrt(approximately(a)) / static_cast<long double>(n) + 0.5L, std::uint64_t{1} << 62);
+  std::uint64_t s = guess(std::sqrt(approximately(a)) / static_cast<long double>(n) + 0.5L, std::uint64_t{1} << 62);
   while (compare(bound(2 * s + 1), four) <= 0) ++s;
   while (s > 0 && compare(four, bound(2 * s - 1)) < 0) --s;
   return s;
@@ -126,7 +125,9 @@ std::vector<std::int64_t> bin_edges(std::int64_t min, std::int64_t max, std::uin
   edges.reserve(count + 1);
   // floor(i x span / count) without the product, which could overflow.
   const std::uint64_t step = span / count, rest = span % count;
-  for (std::uint64_t i = 0; i < count; ++i) edges.push_back(min + static_cast<std::int64_t>(i * step + i * rest / count));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    edges.push_back(min + static_cast<std::int64_t>(i * step + i * rest / count));
+  }
   edges.push_back(max);
   return edges;
 }

@@ -18,8 +18,8 @@ const std::vector<ColumnFilter>& no_filters() {
 
 std::expected<void, Error> check_interval_request(const IntervalRequest& request) {
   if (request.bins < 1 || request.bins > max_bins) {
-    return std::unexpected(Error::InvalidArgument{
-        "bins", std::to_string(request.bins) + " is not from 1 to " + std::to_string(max_bins)});
+    return std::unexpected(
+        Error::InvalidArgument{"bins", std::to_string(request.bins) + " is not from 1 to " + std::to_string(max_bins)});
   }
   return {};
 }

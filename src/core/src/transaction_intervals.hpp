@@ -23,19 +23,19 @@
 namespace vantrel {
 
 struct IntervalRequest {
-  std::vector<ColumnFilter> from;                // rows that start an interval, all must hold; none: every row
-  std::optional<std::vector<ColumnFilter>> to;   // rows that end one; absent: the next `from` row
-  bool transactions_only = false;                // leave annotation rows out
-  std::optional<ReportSource> source;            // absent: detect
-  std::uint64_t bins = default_bins;             // 1 to max_bins
+  std::vector<ColumnFilter> from;               // rows that start an interval, all must hold; none: every row
+  std::optional<std::vector<ColumnFilter>> to;  // rows that end one; absent: the next `from` row
+  bool transactions_only = false;               // leave annotation rows out
+  std::optional<ReportSource> source;           // absent: detect
+  std::uint64_t bins = default_bins;            // 1 to max_bins
   friend bool operator==(const IntervalRequest&, const IntervalRequest&) = default;
 };
 
 /// A row at one end of an interval.
 struct IntervalEnd {
-  std::uint64_t offset = 0;   // in the report, from 0, as query_transactions counts rows unfiltered
-  std::string timestamp;      // the cell as the report writes it
-  std::int64_t time = 0;      // in picoseconds
+  std::uint64_t offset = 0;  // in the report, from 0, as query_transactions counts rows unfiltered
+  std::string timestamp;     // the cell as the report writes it
+  std::int64_t time = 0;     // in picoseconds
   friend bool operator==(const IntervalEnd&, const IntervalEnd&) = default;
 };
 
@@ -48,17 +48,17 @@ struct IntervalRows {
 
 struct TransactionIntervals {
   std::vector<std::string> headers;
-  std::uint64_t total_rows = 0;       // the report's
-  std::uint64_t unreadable_rows = 0;  // lines that did not parse, and selected rows whose timestamp did not
-  std::uint64_t marker_rows = 0;      // annotation rows among those read
-  std::uint64_t from_rows = 0;        // rows that started an interval
-  std::uint64_t to_rows = 0;          // rows that ended one; 0 without `to`
-  std::uint64_t intervals = 0;        // measured
-  std::uint64_t unpaired = 0;         // `from` rows with no `to` row before the next; 0 without `to`
+  std::uint64_t total_rows = 0;                  // the report's
+  std::uint64_t unreadable_rows = 0;             // lines that did not parse, and selected rows whose timestamp did not
+  std::uint64_t marker_rows = 0;                 // annotation rows among those read
+  std::uint64_t from_rows = 0;                   // rows that started an interval
+  std::uint64_t to_rows = 0;                     // rows that ended one; 0 without `to`
+  std::uint64_t intervals = 0;                   // measured
+  std::uint64_t unpaired = 0;                    // `from` rows with no `to` row before the next; 0 without `to`
   std::optional<IntervalStatistics> statistics;  // absent without intervals
-  std::optional<IntervalRows> shortest;  // the first of the shortest in report order
-  std::optional<IntervalRows> longest;   // the first of the longest
-  bool paired = false;                   // `to` was given
+  std::optional<IntervalRows> shortest;          // the first of the shortest in report order
+  std::optional<IntervalRows> longest;           // the first of the longest
+  bool paired = false;                           // `to` was given
   ReportSource source = ReportSource::LogicAnalyzer;
   friend bool operator==(const TransactionIntervals&, const TransactionIntervals&) = default;
 };

@@ -253,8 +253,8 @@ concept ReportScan = requires(const S& scan, ReportSource source, std::uint64_t 
 /// visitor's.
 template <VisaApi V, Clock C, ReportScan S>
 [[nodiscard]] std::expected<typename S::Result, Error> scan_report(Session<V, C>& session,
-                                                                   std::optional<ReportSource> requested,
-                                                                   const S& scan, const FileWatch& watch) {
+                                                                   std::optional<ReportSource> requested, const S& scan,
+                                                                   const FileWatch& watch) {
   auto resolved = resolve_source(session, requested);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const auto [source, rows] = *resolved;
@@ -265,7 +265,8 @@ template <VisaApi V, Clock C, ReportScan S>
   if (!plan) return std::unexpected(std::move(plan.error()));
   if (const auto* empty = std::get_if<EmptyPage>(&*plan)) return scan.empty(*empty, source, rows);
   const ReadRows& read = std::get<ReadRows>(*plan);
-  auto read_back = export_rows(session, source, read, *columns, [&] { return scan.visitor(read); }, watch);
+  auto read_back = export_rows(
+      session, source, read, *columns, [&] { return scan.visitor(read); }, watch);
   if (!read_back) return std::unexpected(std::move(read_back.error()));
   return std::move(read_back->visitor).finish(read_back->unreadable, rows, source);
 }

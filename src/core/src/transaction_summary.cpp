@@ -10,9 +10,9 @@ namespace vantrel {
 
 std::expected<void, Error> check_counted_columns(const std::vector<std::string>& group_by, std::uint64_t top) {
   if (group_by.size() > max_group_columns) {
-    return std::unexpected(Error::InvalidArgument{
-        "group_by", "names " + std::to_string(group_by.size()) + " columns; at most " +
-                        std::to_string(max_group_columns) + " can be counted at once"});
+    return std::unexpected(
+        Error::InvalidArgument{"group_by", "names " + std::to_string(group_by.size()) + " columns; at most " +
+                                               std::to_string(max_group_columns) + " can be counted at once"});
   }
   if (top < 1 || top > max_top_values) {
     return std::unexpected(

@@ -148,8 +148,7 @@ struct SummaryScan {
 
   std::expected<QueryPlan, Error> plan(ReportSource source, std::uint64_t rows, std::uint64_t columns) const;
   /// The summary of a report without rows: every count 0.
-  std::expected<TransactionSummary, Error> empty(const EmptyPage& empty, ReportSource source,
-                                                 std::uint64_t rows) const;
+  std::expected<TransactionSummary, Error> empty(const EmptyPage& empty, ReportSource source, std::uint64_t rows) const;
   SummaryBuilder visitor(const ReadRows& read) const { return SummaryBuilder(*request, read); }
 };
 

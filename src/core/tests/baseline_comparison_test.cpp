@@ -79,7 +79,8 @@ class CompareWithBaseline : public ::testing::Test {
     FakeVisa visa;
     testing::FakeClock clock;
     const std::string file = csv_of(header, rows);
-    visa.state->replies = {FakeReply::text(std::to_string(rows.size())), FakeReply::text(std::to_string(header.size()))};
+    visa.state->replies = {FakeReply::text(std::to_string(rows.size())),
+                           FakeReply::text(std::to_string(header.size()))};
     visa.state->respond = [&](const std::string& command) {
       std::ofstream(quoted_path(command), std::ios::binary) << file;
       return FakeReply::none();
@@ -95,7 +96,7 @@ class CompareWithBaseline : public ::testing::Test {
 };
 
 const Rows good = {
-    {"10 ns", "50h", "ACK"}, {"20 ns", "50h", "ACK"}, {"30 ns", "3Ch", "ACK"},
+    {"10 ns", "50h", "ACK"}, {"20 ns", "50h", "ACK"},        {"30 ns", "3Ch", "ACK"},
     {"40 ns", "27h", "NAK"}, {"", "** Capture Stopped", ""},
 };
 
@@ -113,7 +114,8 @@ TEST_F(CompareWithBaseline, ItselfIsTheSame) {
   for (auto& row : later) {
     if (!row[0].empty()) row[0] = "1" + row[0];
   }
-  for (const std::string& path : {baseline("good.csv", csv_of(columns, good)), baseline("good.txt", text_of(columns, good))}) {
+  for (const std::string& path :
+       {baseline("good.csv", csv_of(columns, good)), baseline("good.txt", text_of(columns, good))}) {
     auto got = compare(later, against(path));
     ASSERT_THAT(got.comparison, HasValue()) << path;
     BaselineComparison expected;
@@ -171,7 +173,7 @@ TEST_F(CompareWithBaseline, OneRowChanged) {
 // that the verdict weighs them against the threshold.
 TEST_F(CompareWithBaseline, CountsMoved) {
   const Rows more = {
-      {"10 ns", "50h", "ACK"}, {"20 ns", "50h", "NAK"}, {"30 ns", "3Ch", "NAK"}, {"40 ns", "27h", "NAK"},
+      {"10 ns", "50h", "ACK"}, {"20 ns", "50h", "NAK"},   {"30 ns", "3Ch", "NAK"},        {"40 ns", "27h", "NAK"},
       {"50 ns", "27h", "ACK"}, {"60 ns", "27h", "RETRY"}, {"", "** Capture Stopped", ""},
   };
   CompareRequest request = against(baseline("good.csv", csv_of(columns, good)));
@@ -201,8 +203,8 @@ TEST(CountChanges, PercentAndOrder) {
   EXPECT_TRUE(moved_beyond(200, 211, 5));
   EXPECT_TRUE(moved_beyond(0, 1, 1e9));
   EXPECT_FALSE(moved_beyond(7, 7, 0));
-  std::vector<CountChange> changes = {{"b", 10, 12, 20.0}, {"a", 10, 8, -20.0}, {"c", 1, 2, 100.0},
-                                      {"d", 0, 1, std::nullopt}, {"e", 100, 120, 20.0}};
+  std::vector<CountChange> changes = {
+      {"b", 10, 12, 20.0}, {"a", 10, 8, -20.0}, {"c", 1, 2, 100.0}, {"d", 0, 1, std::nullopt}, {"e", 100, 120, 20.0}};
   order_changes(changes);
   std::vector<std::string> order;
   for (const auto& change : changes) order.push_back(change.value);
@@ -246,12 +248,14 @@ TEST_F(CompareWithBaseline, Refusals) {
     std::string message;
   } cases[] = {
       {"missing", missing, 0, "could not read the baseline " + missing + ": " + refusal(missing)},
-      {"a folder", folder_.string(), 0, "could not read the baseline " + folder_.string() + ": " + refusal(folder_.string())},
+      {"a folder", folder_.string(), 0,
+       "could not read the baseline " + folder_.string() + ": " + refusal(folder_.string())},
 #ifndef _WIN32
-      {"a FIFO, which a blocking open would wait on", fifo, 0, "could not read the baseline " + fifo + ": it is a FIFO"},
+      {"a FIFO, which a blocking open would wait on", fifo, 0,
+       "could not read the baseline " + fifo + ": it is a FIFO"},
 #endif
-      {"empty", baseline("empty.csv", "\r\n \r\n"), 0, "could not read the baseline " + (folder_ / "empty.csv").string() +
-                                                    ": it holds no header line"},
+      {"empty", baseline("empty.csv", "\r\n \r\n"), 0,
+       "could not read the baseline " + (folder_ / "empty.csv").string() + ": it holds no header line"},
       {"no header", baseline("bare.csv", csv_of(columns, good).substr(21)), 0,
        "could not read the baseline " + (folder_ / "bare.csv").string() +
            ": its first line is a row rather than the header line; export the baseline with its header"},
@@ -267,7 +271,8 @@ TEST_F(CompareWithBaseline, Refusals) {
   }
   CompareRequest request = against(baseline("good.csv", csv_of(columns, good)));
   request.ignore = std::vector<std::string>{"Time"};
-  EXPECT_THAT(compare(good, request).comparison, FailsWith("no column named Time; the report has Timestamp, Addr, ACK"));
+  EXPECT_THAT(compare(good, request).comparison,
+              FailsWith("no column named Time; the report has Timestamp, Addr, ACK"));
   request.ignore.reset();
   request.max_change_percent = -1;
   EXPECT_THAT(compare(good, request).comparison,

@@ -36,8 +36,8 @@ TEST(IntervalStatistics, Figures) {
   } cases[] = {
       {"one", {7}, {7, 7, 7, 0, 7, 7, 7}},
       {"ten in steps", {10, 1, 9, 2, 8, 3, 7, 4, 6, 5}, {1, 10, 6, 3, 5, 9, 10}},  // mean 5.5 up, sd 2.87
-      {"a half rounds up", {0, 1}, {0, 1, 1, 1, 0, 1, 1}},                       // mean 0.5, sd 0.5
-      {"below a half rounds down", {0, 0, 0, 1}, {0, 1, 0, 0, 0, 1, 1}},         // sd 0.433
+      {"a half rounds up", {0, 1}, {0, 1, 1, 1, 0, 1, 1}},                         // mean 0.5, sd 0.5
+      {"below a half rounds down", {0, 0, 0, 1}, {0, 1, 0, 0, 0, 1, 1}},           // sd 0.433
       {"negative", {-3, -1}, {-3, -1, -2, 1, -3, -1, -1}},
       {"a negative half rounds up", {-3, -2}, {-3, -2, -2, 1, -3, -2, -2}},  // mean -2.5, sd 0.5
       {"the largest either side", {-2 * e18, 2 * e18}, {-2 * e18, 2 * e18, 0, 2 * e18, -2 * e18, 2 * e18, 2 * e18}},
@@ -60,8 +60,8 @@ TEST(IntervalStatistics, PercentileIsTheNearestRank) {
     std::size_t count;
     std::size_t index;
   } cases[] = {
-      {50, 1, 0}, {99, 1, 0}, {50, 2, 0}, {90, 2, 1}, {50, 10, 4}, {90, 10, 8}, {99, 10, 9},
-      {99, 100, 98}, {99, 101, 99}, {50, 10'000'000, 4'999'999},
+      {50, 1, 0},  {99, 1, 0},  {50, 2, 0},    {90, 2, 1},    {50, 10, 4},
+      {90, 10, 8}, {99, 10, 9}, {99, 100, 98}, {99, 101, 99}, {50, 10'000'000, 4'999'999},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(percentile_index(c.percent, c.count), c.index) << c.percent << "% of " << c.count;
@@ -75,13 +75,17 @@ TEST(IntervalStatistics, HistogramBinsOfEqualWidth) {
     std::uint32_t bins;
     std::vector<HistogramBin> expected;
   } cases[] = {
-      {"the last bin holds the longest", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5,
+      {"the last bin holds the longest",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       5,
        {{0, 2, 2}, {2, 4, 2}, {4, 6, 2}, {6, 8, 2}, {8, 10, 3}}},
       {"widths within a picosecond", {0, 7}, 3, {{0, 2, 1}, {2, 4, 0}, {4, 7, 1}}},
       {"fewer picoseconds than bins", {3, 4, 5, 6}, 20, {{3, 4, 1}, {4, 5, 1}, {5, 6, 2}}},
       {"all equal", {5, 5, 5}, 20, {{5, 5, 3}}},
       {"one bin", {-10, 0, 10}, 1, {{-10, 10, 3}}},
-      {"the whole range", {-2 * e18, 2 * e18}, 3,
+      {"the whole range",
+       {-2 * e18, 2 * e18},
+       3,
        {{-2 * e18, -2 * e18 + 1'333'333'333'333'333'333, 1},
         {-2 * e18 + 1'333'333'333'333'333'333, -2 * e18 + 2'666'666'666'666'666'666, 0},
         {-2 * e18 + 2'666'666'666'666'666'666, 2 * e18, 1}}},
@@ -100,7 +104,7 @@ Figures reference(std::vector<std::int64_t> xs) {
   std::int64_t sum = 0, squares = 0;
   for (const std::int64_t x : xs) sum += x, squares += x * x;
   std::int64_t mean = xs.front();
-  while (2 * (mean + 1) * n - n <= 2 * sum) ++mean;  // the largest m with (2m - 1) n <= 2 sum
+  while (2 * (mean + 1) * n - n <= 2 * sum) ++mean;          // the largest m with (2m - 1) n <= 2 sum
   const std::int64_t variance_n2 = n * squares - sum * sum;  // the variance times n^2
   std::int64_t sd = 0;
   while ((2 * sd + 1) * (2 * sd + 1) * n * n <= 4 * variance_n2) ++sd;

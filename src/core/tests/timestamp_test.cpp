@@ -56,8 +56,8 @@ TEST(BareTimestampExponent, UnitInTheHeader) {
     const char* header;
     int exponent;
   } cases[] = {
-      {"Timestamp", 0}, {"TIMESTAMP (ns)", 3}, {"Timestamp [us]", 6}, {"Timestamp(S)", 12},
-      {"Timestamp (ticks)", 0}, {"Timestamp (ns", 0},
+      {"Timestamp", 0},     {"TIMESTAMP (ns)", 3},    {"Timestamp [us]", 6},
+      {"Timestamp(S)", 12}, {"Timestamp (ticks)", 0}, {"Timestamp (ns", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(bare_timestamp_exponent(c.header), c.exponent) << c.header;
 }

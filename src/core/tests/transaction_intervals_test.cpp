@@ -58,8 +58,8 @@ Measured measure(const Rows& rows, const IntervalRequest& request, const std::st
 // Requests to responses, with an unpaired request, a response whose time does
 // not read and annotation rows between them.
 const Rows exchanges = {
-    {"0 ns", "Write", "50"},   {"40 ns", "Read", "50"},  {"100 ns", "Write", "50"}, {"", "** Trigger", ""},
-    {"150 ns", "Read", "50"},  {"200 ns", "Write", "51"}, {"210 ns", "Write", "52"}, {"late", "Read", "52"},
+    {"0 ns", "Write", "50"},   {"40 ns", "Read", "50"},   {"100 ns", "Write", "50"},      {"", "** Trigger", ""},
+    {"150 ns", "Read", "50"},  {"200 ns", "Write", "51"}, {"210 ns", "Write", "52"},      {"late", "Read", "52"},
     {"300 ns", "Write", "53"}, {"380 ns", "Read", "53"},  {"", "** Capture Stopped", ""},
 };
 
@@ -85,8 +85,8 @@ TEST(MeasureIntervals, PairsRequestsWithResponses) {
   expected.to_rows = 4;
   expected.intervals = 3;
   expected.unpaired = 1;
-  expected.statistics =
-      IntervalStatistics{40'000, 80'000, 56'667, 16'997, 50'000, 80'000, 80'000, {{40'000, 60'000, 2}, {60'000, 80'000, 1}}};
+  expected.statistics = IntervalStatistics{40'000, 80'000, 56'667, 16'997,
+                                           50'000, 80'000, 80'000, {{40'000, 60'000, 2}, {60'000, 80'000, 1}}};
   expected.shortest = IntervalRows{40'000, {0, "0 ns", 0}, {1, "40 ns", 40'000}};
   expected.longest = IntervalRows{80'000, {8, "300 ns", 300'000}, {9, "380 ns", 380'000}};
   expected.paired = true;
@@ -143,7 +143,8 @@ TEST(MeasureIntervals, Refusals) {
     const char* message;
   } cases[] = {
       {"bins", bins, "Timestamp,Type,Addr,", 0, "invalid bins: 201 is not from 1 to 200"},
-      {"unknown column", column, "Timestamp,Type,Addr,", 3, "no column named Kind; the report has Timestamp, Type, Addr"},
+      {"unknown column", column, "Timestamp,Type,Addr,", 3,
+       "no column named Kind; the report has Timestamp, Type, Addr"},
       {"no timestamps", writes_to(std::nullopt), "Time,Type,Addr,", 3,
        "the report has no timestamp column (one whose name begins with Timestamp); it has Time, Type, Addr"},
   };

@@ -123,8 +123,7 @@ Mapped map_kind(const Error& error, bool unsafe_to_repeat) {
                         "name begins with Timestamp to read them from");
           },
           [](const E::BaselineUnreadable& e) {
-            return with(with(mapped(invalid_params, "baseline_unreadable", false), "path", e.path), "reason",
-                        e.reason);
+            return with(with(mapped(invalid_params, "baseline_unreadable", false), "path", e.path), "reason", e.reason);
           },
           [](const E::BaselineColumnsDiffer& e) {
             Mapped m = with(mapped(invalid_params, "baseline_columns_differ", false), "path", e.path);

@@ -362,10 +362,11 @@ struct RecordInfo<IntervalsResult> {
   static constexpr auto fields = std::tuple{
       field("headers", &IntervalsResult::headers, "Column names of the report."),
       field("total_rows", &IntervalsResult::total_rows, "Rows in the report."),
-      field("unreadable_rows", &IntervalsResult::unreadable_rows,
-            "Lines of the export this server could not parse, and rows that `from`\nor `to` selected whose timestamp "
-            "did not read (annotation rows have\nnone: leave them out with `transactions_only`). An interval that\nsuch "
-            "a row starts or ends is not measured. Normally zero."),
+      field(
+          "unreadable_rows", &IntervalsResult::unreadable_rows,
+          "Lines of the export this server could not parse, and rows that `from`\nor `to` selected whose timestamp "
+          "did not read (annotation rows have\nnone: leave them out with `transactions_only`). An interval that\nsuch "
+          "a row starts or ends is not measured. Normally zero."),
       field("marker_rows", &IntervalsResult::marker_rows, "Annotation rows in the report."),
       field("from_rows", &IntervalsResult::from_rows, "Rows that `from` selected."),
       field("to_rows", &IntervalsResult::to_rows, "Rows that `to` selected; 0 without `to`."),
@@ -375,8 +376,8 @@ struct RecordInfo<IntervalsResult> {
       field("min", &IntervalsResult::min, "The shortest interval, in picoseconds; null without intervals.",
             Presence::Omittable),
       field("max", &IntervalsResult::max, "The longest.", Presence::Omittable),
-      field("mean", &IntervalsResult::mean,
-            "The mean, rounded to the nearest picosecond (a half up).", Presence::Omittable),
+      field("mean", &IntervalsResult::mean, "The mean, rounded to the nearest picosecond (a half up).",
+            Presence::Omittable),
       field("stddev", &IntervalsResult::stddev,
             "The standard deviation of the intervals as a population (divided by\ntheir number), rounded so.",
             Presence::Omittable),

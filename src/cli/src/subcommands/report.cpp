@@ -220,8 +220,9 @@ void declare_compare(CLI::App& command, Invocation& invocation) {
                       " columns")
       ->type_name("COLUMN")
       ->allow_extra_args(false);
-  command.add_option("--top", request.top, "How many changed values of each column to name, 1 to " +
-                                               std::to_string(max_top_values))
+  command
+      .add_option("--top", request.top,
+                  "How many changed values of each column to name, 1 to " + std::to_string(max_top_values))
       ->type_name("N")
       ->check(whole_number("a whole number"))
       ->default_str(std::to_string(default_top_values));
@@ -232,9 +233,10 @@ void declare_compare(CLI::App& command, Invocation& invocation) {
                      ->allow_extra_args(false);
   command.add_flag("--all-columns", options->all_columns, "Compare rows in every column, the timestamps too")
       ->excludes(ignore);
-  command.add_option("--max-change", request.max_change_percent,
-                     "The most a count may move, in percent, with the report still the same; 0: any difference in "
-                     "counts or rows is a change")
+  command
+      .add_option("--max-change", request.max_change_percent,
+                  "The most a count may move, in percent, with the report still the same; 0: any difference in "
+                  "counts or rows is a change")
       ->type_name("PERCENT")
       ->check(CLI::NonNegativeNumber)
       ->default_str("0");
@@ -256,8 +258,8 @@ void declare_compare(CLI::App& command, Invocation& invocation) {
     const int exit_status = comparison->verdict == Verdict::Changed ? changed_status : 0;
     std::string text = comparison_text(*comparison);
     std::string line = comparison_line(*comparison);
-    return Outcome{std::move(text), std::move(line), Codec<CompareResult>::write(compare_result(std::move(*comparison))),
-                   exit_status};
+    return Outcome{std::move(text), std::move(line),
+                   Codec<CompareResult>::write(compare_result(std::move(*comparison))), exit_status};
   };
   run_when_parsed(command, invocation, std::move(run));
 }
