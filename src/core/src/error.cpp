@@ -146,8 +146,6 @@ std::string Error::message() const {
             return "find step " + std::to_string(e.step) + ": the capture has no signal named " +
                    e.name + ". " + s(e.rule);
           },
-          [&](const TaskFailed& e) { return "the command task failed: " + e.reason; },
-          [&](const LockPoisoned&) { return s("the engine lock was poisoned by an earlier panic"); },
           [&](const Cancelled&) { return s("the call was cancelled"); },
           [&](const ViewLeftMoved& e) {
             std::string m = e.cause().message() + "; the waveform view was left moved";

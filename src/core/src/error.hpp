@@ -148,15 +148,6 @@ class Error {
     std::string_view rule;
     friend bool operator==(const UnknownSignal&, const UnknownSignal&) = default;
   };
-  // A job of the MCP server that ended by an exception, not an Error.
-  struct TaskFailed {
-    std::string reason;
-    friend bool operator==(const TaskFailed&, const TaskFailed&) = default;
-  };
-  // Every job of the MCP server after a TaskFailed.
-  struct LockPoisoned {
-    friend bool operator==(const LockPoisoned&, const LockPoisoned&) = default;
-  };
   // A wait given up because its caller asked it to stop; a command already
   // sent ran to its end first.
   struct Cancelled {
@@ -185,7 +176,7 @@ class Error {
                             InvalidArgument, UnquotableParameter, MissingFileExtension, NothingToExport,
                             ReportTooLargeToScan, UnknownColumn, NoTimestampColumn, BaselineUnreadable,
                             BaselineColumnsDiffer, TempDirUnavailable, UnexpectedReply, NotUtf8, Unsupported,
-                            TargetNotFound, UnknownSignal, TaskFailed, LockPoisoned, Cancelled, ViewLeftMoved>;
+                            TargetNotFound, UnknownSignal, Cancelled, ViewLeftMoved>;
 
   template <typename K>
     requires std::is_constructible_v<Kind, K&&>

@@ -20,11 +20,10 @@ constexpr std::string_view dropped_reason =
     "the connection dropped while this command was under way, so the application may have run it; check the "
     "current state before sending it again";
 
-/// The code and the data object, which starts with kind and retryable; a
-/// job's own fault has none.
+/// The code and the data object, which starts with kind and retryable.
 struct Mapped {
   std::int32_t code;
-  std::optional<Json> data;
+  Json data;
 };
 
 Mapped mapped(std::int32_t code, std::string_view kind, bool retryable) {
@@ -36,7 +35,7 @@ Mapped mapped(std::int32_t code, std::string_view kind, bool retryable) {
 
 template <typename Value>
 Mapped with(Mapped m, std::string_view member, Value&& value) {
-  (*m.data)[std::string(member)] = std::forward<Value>(value);
+  m.data[std::string(member)] = std::forward<Value>(value);
   return m;
 }
 
@@ -152,15 +151,11 @@ Mapped map_kind(const Error& error, bool unsafe_to_repeat) {
             m = with(with(std::move(m), "signal", e.name), "view_restored", true);
             return with(std::move(m), "reason", text(e.rule) + " Names are matched exactly, case included.");
           },
-          [](const E::TaskFailed&) { return Mapped{internal_error, std::nullopt}; },
-          [](const E::LockPoisoned&) { return Mapped{internal_error, std::nullopt}; },
           [](const E::Cancelled&) { return mapped(internal_error, "cancelled", true); },
           [&](const E::ViewLeftMoved& e) {
             Mapped m = map_kind(e.cause(), unsafe_to_repeat);
-            if (m.data) {
-              (*m.data)["view_restored"] = false;
-              (*m.data)["image_written"] = e.image_written;
-            }
+            m.data["view_restored"] = false;
+            m.data["image_written"] = e.image_written;
             return m;
           },
       },

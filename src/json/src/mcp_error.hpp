@@ -15,7 +15,7 @@ namespace vantrel {
 struct McpError {
   std::int32_t code;
   std::string message;
-  std::optional<Json> data;  // present for every error but a job's own fault (TaskFailed, LockPoisoned)
+  std::optional<Json> data;  // present for every core error; the protocol's own errors have none
 
   friend bool operator==(const McpError&, const McpError&) = default;
 };

@@ -123,15 +123,5 @@ TEST(ToMcpError, EveryVariant) {
   }
 }
 
-// Check that a job's own fault is an internal error without a data object.
-TEST(ToMcpError, AJobsOwnFaultCarriesNoData) {
-  for (bool unsafe_to_repeat : {false, true}) {
-    EXPECT_EQ(to_mcp_error(Error::TaskFailed{"the job ended by an exception: x"}, unsafe_to_repeat),
-              (McpError{-32603, "the command task failed: the job ended by an exception: x", std::nullopt}));
-    EXPECT_EQ(to_mcp_error(Error::LockPoisoned{}, unsafe_to_repeat),
-              (McpError{-32603, "the engine lock was poisoned by an earlier panic", std::nullopt}));
-  }
-}
-
 }  // namespace
 }  // namespace vantrel

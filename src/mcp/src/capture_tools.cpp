@@ -90,14 +90,14 @@ constexpr Tool<NoParams, DevicesResult> list_devices_tool{
     "The instrument this server is connected to. Always one entry: the client library binds a single application "
     "instance.",
     read_only_hints, false,
-    [](NoParams, ToolCall& call) -> std::expected<DevicesResult, Error> {
+    [](NoParams, ToolCall& call) -> std::expected<DevicesResult, ToolFailure> {
       return call.run([](McpAdapter& adapter) { return adapter.list_devices(); },
                       [](std::vector<std::string> devices) { return DevicesResult{std::move(devices)}; });
     }};
 
 constexpr Tool<OpenCaptureParams, Ack> open_capture_tool{
     "open_capture", "Open a capture file", "Open a saved capture file in the application.", ToolHints{}, true,
-    [](OpenCaptureParams params, ToolCall& call) -> std::expected<Ack, Error> {
+    [](OpenCaptureParams params, ToolCall& call) -> std::expected<Ack, ToolFailure> {
       // Built once as a check, so a path that cannot be sent never takes the
       // lock or connects.
       if (auto command = file_load(params.path); !command) return std::unexpected(std::move(command.error()));
@@ -111,7 +111,7 @@ constexpr Tool<CloseCaptureParams, Ack> close_capture_tool{
     "Discard open pages. The application caps how many it holds, so open_capture fails until one is closed. This "
     "throws away the pages it closes.",
     ToolHints{.destructive = true, .idempotent = true}, true,
-    [](CloseCaptureParams params, ToolCall& call) -> std::expected<Ack, Error> {
+    [](CloseCaptureParams params, ToolCall& call) -> std::expected<Ack, ToolFailure> {
       const bool all = params.scope == CloseScope::All;
       return call.run([&](McpAdapter& adapter) { return adapter.close_capture(all); },
                       [&] { return close_capture_ack(all); });
@@ -119,7 +119,7 @@ constexpr Tool<CloseCaptureParams, Ack> close_capture_tool{
 
 /// The result of a tool whose adapter operation takes and gives nothing:
 /// `done` says what was done.
-std::expected<Ack, Error> acknowledged(ToolCall& call, std::expected<void, Error> (McpAdapter::*operation)(),
+std::expected<Ack, ToolFailure> acknowledged(ToolCall& call, std::expected<void, Error> (McpAdapter::*operation)(),
                                        Ack (*done)()) {
   return call.run([operation](McpAdapter& adapter) { return (adapter.*operation)(); }, done);
 }
@@ -146,7 +146,7 @@ constexpr Tool<NoParams, CaptureStatusResult> capture_status_tool{
     "Capture status",
     "Where the capture has got to: the phase, whether the application is ready for another command, whether the "
     "trigger has fired, and how far through it is.",
-    read_only_hints, false, [](NoParams, ToolCall& call) -> std::expected<CaptureStatusResult, Error> {
+    read_only_hints, false, [](NoParams, ToolCall& call) -> std::expected<CaptureStatusResult, ToolFailure> {
       return call.run([](McpAdapter& adapter) { return adapter.capture_status(); }, capture_status_result);
     }};
 
@@ -157,7 +157,7 @@ constexpr Tool<WaitForCaptureParams, WaitForCaptureResult> wait_for_capture_tool
     "exporting a report: the analysis that follows a capture takes time, and a report read during it is incomplete. "
     "A wait that runs out is not an error -- check `settled` and `state`, then wait again if it is still working.",
     read_only_hints, false,
-    [](WaitForCaptureParams params, ToolCall& call) -> std::expected<WaitForCaptureResult, Error> {
+    [](WaitForCaptureParams params, ToolCall& call) -> std::expected<WaitForCaptureResult, ToolFailure> {
       const std::uint64_t seconds = std::min(params.timeout_seconds, max_wait_seconds);
       const auto timeout = std::chrono::seconds(seconds);
       const double total = static_cast<double>(seconds);

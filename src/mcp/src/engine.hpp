@@ -19,6 +19,7 @@
 #include "clock.hpp"
 #include "error.hpp"
 #include "ffi.hpp"
+#include "job_fault.hpp"
 #include "session.hpp"
 
 namespace vantrel {
@@ -71,12 +72,12 @@ class SharedEngine {
   /// Runs `job` (McpAdapter& -> std::expected<T, Error>) on the calling
   /// thread under the lock, waiting for the lock as long as it takes, and
   /// gives its result. Failures of connecting or of the job pass note_failure
-  /// first. A job that throws gives TaskFailed, and every later one
-  /// LockPoisoned. A stop requested through `stop` by the time the lock is
-  /// taken gives Cancelled, neither connecting nor running the job.
+  /// first. A job that throws gives JobFault::Threw, and every later one
+  /// JobFault::Poisoned. A stop requested through `stop` by the time the
+  /// lock is taken gives Cancelled, neither connecting nor running the job.
   template <typename Job>
   auto with_engine(Job&& job, std::stop_token stop = {})
-      -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, Error>;
+      -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, ToolFailure>;
 
  private:
   std::mutex mutex_;
@@ -86,25 +87,34 @@ class SharedEngine {
 
 template <typename Job>
 auto SharedEngine::with_engine(Job&& job, std::stop_token stop)
-    -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, Error> {
+    -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, ToolFailure> {
+  using Value = typename std::invoke_result_t<Job&, McpAdapter&>::value_type;
+  using Result = std::expected<Value, ToolFailure>;
   std::lock_guard lock(mutex_);
-  if (poisoned_) return std::unexpected(Error::LockPoisoned{});
-  if (stop.stop_requested()) return std::unexpected(Error::Cancelled{});
+  if (poisoned_) return Result(std::unexpect, JobFault{JobFault::Poisoned{}});
+  if (stop.stop_requested()) return Result(std::unexpect, Error::Cancelled{});
   try {
     auto adapter = engine_.adapter();
     if (!adapter) {
       engine_.note_failure(adapter.error());
-      return std::unexpected(std::move(adapter.error()));
+      return Result(std::unexpect, std::move(adapter.error()));
     }
     auto result = job(**adapter);
-    if (!result) engine_.note_failure(result.error());
-    return result;
+    if (!result) {
+      engine_.note_failure(result.error());
+      return Result(std::unexpect, std::move(result.error()));
+    }
+    if constexpr (std::is_void_v<Value>) {
+      return Result();
+    } else {
+      return Result(std::move(*result));
+    }
   } catch (const std::exception& e) {
     poisoned_ = true;
-    return std::unexpected(Error::TaskFailed{std::string("the job ended by an exception: ") + e.what()});
+    return Result(std::unexpect, JobFault{JobFault::Threw{std::string("the job ended by an exception: ") + e.what()}});
   } catch (...) {
     poisoned_ = true;
-    return std::unexpected(Error::TaskFailed{"the job ended by an unknown exception"});
+    return Result(std::unexpect, JobFault{JobFault::Threw{"the job ended by an unknown exception"}});
   }
 }
 

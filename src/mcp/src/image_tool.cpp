@@ -73,7 +73,7 @@ std::expected<WaveformImageRequest, Error> image_request_of(ExportWaveformImageP
 
 namespace {
 
-std::expected<WaveformImageResult, Error> export_waveform_image(ExportWaveformImageParams params, ToolCall& call) {
+std::expected<WaveformImageResult, ToolFailure> export_waveform_image(ExportWaveformImageParams params, ToolCall& call) {
   const bool include_image = params.include_image;
   auto request = image_request_of(std::move(params));
   if (!request) return std::unexpected(std::move(request.error()));

@@ -91,7 +91,7 @@ FileWatch export_watch(ToolCall& call) {
   return watch;
 }
 
-std::expected<ExportReportResult, Error> export_report(ExportReportParams params, ToolCall& call) {
+std::expected<ExportReportResult, ToolFailure> export_report(ExportReportParams params, ToolCall& call) {
   const bool wait = params.wait;
   const ExportRequest request = export_request_of(std::move(params));
   if (!wait) return call.run([&](McpAdapter& adapter) { return adapter.export_report(request); }, export_report_result);
@@ -100,14 +100,14 @@ std::expected<ExportReportResult, Error> export_report(ExportReportParams params
                               export_report_result);
 }
 
-std::expected<TransactionsResult, Error> query_transactions(QueryTransactionsParams params, ToolCall& call) {
+std::expected<TransactionsResult, ToolFailure> query_transactions(QueryTransactionsParams params, ToolCall& call) {
   const TransactionQuery query = transaction_query_of(std::move(params));
   const FileWatch watch = export_watch(call);
   return call.run_cancellable([&](McpAdapter& adapter) { return adapter.query_transactions(query, watch); },
                               transactions_result);
 }
 
-std::expected<SummaryResult, Error> summarize_transactions(SummarizeTransactionsParams params, ToolCall& call) {
+std::expected<SummaryResult, ToolFailure> summarize_transactions(SummarizeTransactionsParams params, ToolCall& call) {
   const SummaryRequest request = summary_request_of(std::move(params));
   // Checked before the engine is touched, so a bad request never connects.
   if (auto checked = check_summary_request(request); !checked) return std::unexpected(std::move(checked.error()));
@@ -116,7 +116,7 @@ std::expected<SummaryResult, Error> summarize_transactions(SummarizeTransactions
                               summary_result);
 }
 
-std::expected<IntervalsResult, Error> measure_intervals(MeasureIntervalsParams params, ToolCall& call) {
+std::expected<IntervalsResult, ToolFailure> measure_intervals(MeasureIntervalsParams params, ToolCall& call) {
   const IntervalRequest request = interval_request_of(std::move(params));
   if (auto checked = check_interval_request(request); !checked) return std::unexpected(std::move(checked.error()));
   const FileWatch watch = export_watch(call);
@@ -124,7 +124,7 @@ std::expected<IntervalsResult, Error> measure_intervals(MeasureIntervalsParams p
                               intervals_result);
 }
 
-std::expected<CompareResult, Error> compare_with_baseline(CompareWithBaselineParams params, ToolCall& call) {
+std::expected<CompareResult, ToolFailure> compare_with_baseline(CompareWithBaselineParams params, ToolCall& call) {
   const CompareRequest request = compare_request_of(std::move(params));
   if (auto checked = check_compare_request(request); !checked) return std::unexpected(std::move(checked.error()));
   const FileWatch watch = export_watch(call);

@@ -404,7 +404,7 @@ void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
       auto result = tool->call(arguments, call);
       reply = result ? result_line(id, *result, call.take_content()) : compact(failure_message(id, result.error()));
     } catch (const std::exception& e) {
-      const Error failed = Error::TaskFailed{std::string("the job ended by an exception: ") + e.what()};
+      const JobFault failed{JobFault::Threw{std::string("the job ended by an exception: ") + e.what()}};
       reply = compact(failure_message(id, to_mcp_error(failed, false)));
     }
     // A cancelled request gets no response; its job has still run to its end.

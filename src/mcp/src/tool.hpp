@@ -18,6 +18,7 @@
 #include "codec.hpp"
 #include "engine.hpp"
 #include "error.hpp"
+#include "job_fault.hpp"
 #include "json_value.hpp"
 #include "mcp_error.hpp"
 
@@ -79,15 +80,15 @@ class ToolCall {
 
  private:
   template <typename Value, typename Make>
-  static auto made(std::expected<Value, Error> value, Make& make) {
+  static auto made(std::expected<Value, ToolFailure> value, Make& make) {
     if constexpr (std::is_void_v<Value>) {
       using Out = std::invoke_result_t<Make&>;
-      if (!value) return std::expected<Out, Error>(std::unexpect, std::move(value.error()));
-      return std::expected<Out, Error>(make());
+      if (!value) return std::expected<Out, ToolFailure>(std::unexpect, std::move(value.error()));
+      return std::expected<Out, ToolFailure>(make());
     } else {
       using Out = std::invoke_result_t<Make&, Value&&>;
-      if (!value) return std::expected<Out, Error>(std::unexpect, std::move(value.error()));
-      return std::expected<Out, Error>(make(std::move(*value)));
+      if (!value) return std::expected<Out, ToolFailure>(std::unexpect, std::move(value.error()));
+      return std::expected<Out, ToolFailure>(make(std::move(*value)));
     }
   }
 
@@ -119,7 +120,7 @@ struct Tool {
   std::string_view description;
   ToolHints hints;
   bool unsafe_to_repeat;
-  std::expected<Out, Error> (*handler)(In, ToolCall&);
+  std::expected<Out, ToolFailure> (*handler)(In, ToolCall&);
 };
 
 /// A tool as the server lists and calls it. `call` reads the arguments

@@ -60,13 +60,13 @@ TEST(Engine, AJobEndingByAnExceptionPoisonsTheLockForGood) {
   auto failed = engine.with_engine([](McpAdapter&) -> std::expected<int, Error> {
     throw std::runtime_error("an invariant broke");
   });
-  ASSERT_THAT(failed, FailsWith("the command task failed: the job ended by an exception: an invariant broke"));
-  EXPECT_TRUE(failed.error().is<Error::TaskFailed>());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), JobFault{JobFault::Threw{"the job ended by an exception: an invariant broke"}});
 
   for (int i = 0; i < 2; ++i) {
     auto after = engine.with_engine([](McpAdapter& adapter) { return adapter.identify(); });
-    ASSERT_THAT(after, FailsWith("the engine lock was poisoned by an earlier panic"));
-    EXPECT_TRUE(after.error().is<Error::LockPoisoned>());
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error(), JobFault{JobFault::Poisoned{}});
   }
 }
 

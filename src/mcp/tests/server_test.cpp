@@ -289,7 +289,7 @@ TEST(Server, ToolErrorsAsResults) {
                           {"result", {{"content", {{{"type", "text"}, {"text", text}}}}, {"isError", true}}}};
   };
   // A tool that fails as `error` says, whatever it is sent.
-  const auto failing = [](std::string_view name, Error error) {
+  const auto failing = [](std::string_view name, ToolFailure error) {
     return ToolEntry{name, "Fail", "Fails.", {}, false, Json::object(), Json::object(),
                      [error](const Json&, ToolCall&) -> std::expected<Json, McpError> {
                        return std::unexpected(to_mcp_error(error, false));
@@ -299,8 +299,8 @@ TEST(Server, ToolErrorsAsResults) {
   wire.tool_errors = ToolErrors::Result;
   std::vector<ToolEntry> tools = capture_tools();
   tools.push_back(waveform_image_tool());
-  tools.push_back(failing("full", Error::PageLimitReached{}));
-  tools.push_back(failing("broken", Error::LockPoisoned{}));
+  tools.push_back(failing("full", Error(Error::PageLimitReached{})));
+  tools.push_back(failing("broken", JobFault{JobFault::Poisoned{}}));
   auto replies = wire.serve({initialize, call(1, "wait_for_capture", R"({"timeout_seconds":"x"})"),
                              call(2, "export_waveform_image", R"({"path":"shot"})"), call(3, "full", "{}"),
                              call(4, "broken", "{}"), call(5, "nope", "{}"), last_ping},
