@@ -1,8 +1,8 @@
 // Initialisation and the tool catalogue: what a client is told before it calls anything.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { expectedTools } from './expected_tools.mjs';
 import { ajv2020, connect, initialize, initialized, spawnServer, startSim, version } from './harness.mjs';
 
 const instructions =
@@ -41,7 +41,10 @@ test('initialize agrees on a revision the server speaks, and offers its own othe
   }
 });
 
-test('tools/list gives exactly the tools with their titles, annotations, descriptions and schemas, and no more', async () => {
+// tools.json is written by scripts/tools-json from the server's own answer and
+// reviewed in each change's diff: it is what a client is shown.
+test('tools/list gives exactly the tools of tools.json, in its order, and nothing else', async () => {
+  const expected = JSON.parse(readFileSync(new URL('./tools.json', import.meta.url), 'utf8'));
   const server = spawnServer(sim);
   server.send(initialize);
   server.send({ jsonrpc: '2.0', method: 'notifications/initialized' });
@@ -51,11 +54,11 @@ test('tools/list gives exactly the tools with their titles, annotations, descrip
   assert.equal((await server.exited).code, 0);
 
   assert.deepEqual(Object.keys(reply.result), ['tools']);
-  const listed = Object.fromEntries(reply.result.tools.map((tool) => [tool.name, tool]));
-  assert.deepEqual(Object.keys(listed), Object.keys(expectedTools));
-  for (const [name, expected] of Object.entries(expectedTools)) {
-    assert.deepEqual(listed[name], { name, ...expected }, name);
-  }
+  assert.deepEqual(
+    reply.result.tools.map((tool) => tool.name),
+    expected.map((tool) => tool.name),
+  );
+  for (const [i, tool] of expected.entries()) assert.deepEqual(reply.result.tools[i], tool, tool.name);
 });
 
 test('every schema compiles under draft 2020-12', async () => {
