@@ -11,12 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "capture_tools.hpp"
 #include "engine.hpp"
-#include "image_tool.hpp"
-#include "report_tools.hpp"
 #include "require.hpp"
 #include "server.hpp"
+#include "tools.hpp"
 #include "utf8.hpp"
 #include "version.hpp"
 #include "worker_pool.hpp"
@@ -27,13 +25,6 @@ namespace {
 constexpr std::string_view initialize =
     R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"fuzz","version":"1"}}})"
     "\n";
-
-std::vector<ToolEntry> all_tools() {
-  std::vector<ToolEntry> tools = capture_tools();
-  for (ToolEntry& tool : report_tools()) tools.push_back(std::move(tool));
-  tools.push_back(waveform_image_tool());
-  return tools;
-}
 
 void check_message(std::string_view line) {
   require(!check_utf8(line), "a message is UTF-8");
@@ -63,7 +54,7 @@ void check(std::string_view bytes) {
   // while the library cannot load.
   static const std::unique_ptr<WorkerPool> pool = std::move(*WorkerPool::start(8));
   static VantrelMcpServer server(
-      {"vantrel-mcp", program_version, "Fuzzing."}, all_tools(),
+      {"vantrel-mcp", program_version, "Fuzzing."}, *ToolTable::make(entries(all_tools())),
       std::make_shared<SharedEngine>(Engine(std::filesystem::path("/nonexistent/libVantrel64.so"), SessionConfig{}, 0)),
       *pool);
   // The first byte chooses whether the session starts initialised, so both

@@ -29,19 +29,40 @@ enum class Presence {
   Omittable,  // may be left out; the schema shows no default
 };
 
+/// The JSON form of one type:
+///   static Json schema(Json& defs);           // adds what it refers to under defs
+///   static ReadResult<T> read(const Json&);
+///   static Json write(const T&);
+///   static constexpr std::string_view expected;  // scalars: "a string", ...
+/// A codec of another name with the same members writes a field in a form
+/// other than its type's own (field<C>).
+template <typename T>
+struct Codec;
+
 /// One property of a record: its JSON name, the member it fills, and how it
-/// is described.
-template <typename R, typename M>
+/// is described; written as the codec C says (by default the member type's
+/// own, Codec<M>).
+template <typename R, typename M, typename C>
 struct Field {
+  using JsonCodec = C;
+
   std::string_view name;
   M R::*member;
   std::string_view description;
   Presence presence;
+
+  M& in(R& record) const { return record.*member; }
+  const M& in(const R& record) const { return record.*member; }
 };
 
-template <typename R, typename M>
-constexpr Field<R, M> field(std::string_view name, M R::*member, std::string_view description = {},
-                            Presence presence = Presence::Required) {
+template <typename C, typename M>
+using codec_or_own = std::conditional_t<std::is_void_v<C>, Codec<M>, C>;
+
+/// The property `name` of `member`; `field<UintCodec>(...)` writes it with
+/// another codec than its type's own.
+template <typename C = void, typename R, typename M>
+constexpr Field<R, M, codec_or_own<C, M>> field(std::string_view name, M R::*member, std::string_view description = {},
+                                                 Presence presence = Presence::Required) {
   return {name, member, description, presence};
 }
 
@@ -53,6 +74,36 @@ constexpr Field<R, M> field(std::string_view name, M R::*member, std::string_vie
 /// value-initialised record, which is also the schema's "default".
 template <typename R>
 struct RecordInfo;
+
+/// A property of the record a member holds, as a property of the record
+/// holding it (fields_of).
+template <typename R, typename S, typename F>
+struct ProjectedField {
+  using JsonCodec = typename F::JsonCodec;
+
+  std::string_view name;
+  std::string_view description;
+  Presence presence;
+  S R::*outer;
+  F inner;
+
+  auto& in(R& record) const { return inner.in(record.*outer); }
+  const auto& in(const R& record) const { return inner.in(record.*outer); }
+};
+
+/// The properties of the record `member` holds, as properties of the record
+/// holding it, for a JSON form flatter than the records: a request's layout
+/// flags beside its path, a request and a flag of the caller's beside it.
+/// Join them with the holder's own by std::tuple_cat.
+template <typename R, typename S>
+constexpr auto fields_of(S R::*member) {
+  return std::apply(
+      [member](const auto&... f) {
+        return std::tuple{
+            ProjectedField<R, S, std::remove_cvref_t<decltype(f)>>{f.name, f.description, f.presence, member, f}...};
+      },
+      RecordInfo<S>::fields);
+}
 
 /// An enumeration's description, written in JSON as one of its names:
 ///   static constexpr std::string_view name;
@@ -103,27 +154,6 @@ struct ReadError {
 
 template <typename T>
 using ReadResult = std::expected<T, ReadError>;
-
-/// The JSON form of one type:
-///   static Json schema(Json& defs);           // adds what it refers to under defs
-///   static ReadResult<T> read(const Json&);
-///   static Json write(const T&);
-///   static constexpr std::string_view expected;  // scalars: "a string", ...
-template <typename T>
-struct Codec;
-
-/// An unsigned machine-word size, JSON "format" "uint". A type of its own
-/// because std::size_t and std::uint64_t are one type on some platforms.
-struct Uint {
-  std::uint64_t value = 0;
-  friend bool operator==(const Uint&, const Uint&) = default;
-};
-
-/// An unsigned 32-bit count that starts at 1: JSON "minimum" 1.
-struct CountFrom1 {
-  std::uint32_t value = 1;
-  friend bool operator==(const CountFrom1&, const CountFrom1&) = default;
-};
 
 namespace codec_detail {
 
@@ -212,28 +242,27 @@ struct Codec<std::int64_t> {
   static Json write(std::int64_t value) { return value; }
 };
 
-template <>
-struct Codec<Uint> {
+/// A std::uint64_t written as an unsigned machine-word size, JSON "format"
+/// "uint", as the sizes and counts of rows are.
+struct UintCodec {
   static constexpr std::string_view expected = "an unsigned integer";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint"}, {"minimum", 0}}; }
-  static ReadResult<Uint> read(const Json& value) {
-    auto n = codec_detail::read_unsigned<std::uint64_t>(value, expected);
-    if (!n) return std::unexpected(std::move(n.error()));
-    return Uint{*n};
+  static ReadResult<std::uint64_t> read(const Json& value) {
+    return codec_detail::read_unsigned<std::uint64_t>(value, expected);
   }
-  static Json write(Uint value) { return value.value; }
+  static Json write(std::uint64_t value) { return value; }
 };
 
-template <>
-struct Codec<CountFrom1> {
+/// A std::uint32_t count that starts at 1: JSON "minimum" 1.
+struct CountFrom1Codec {
   static constexpr std::string_view expected = "an unsigned 32-bit integer of at least 1";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint32"}, {"minimum", 1}}; }
-  static ReadResult<CountFrom1> read(const Json& value) {
+  static ReadResult<std::uint32_t> read(const Json& value) {
     auto n = codec_detail::read_unsigned<std::uint32_t>(value, expected);
     if (!n || *n == 0) return std::unexpected(codec_detail::mismatch(expected, value));
-    return CountFrom1{*n};
+    return *n;
   }
-  static Json write(CountFrom1 value) { return value.value; }
+  static Json write(std::uint32_t value) { return value; }
 };
 
 template <>
@@ -382,7 +411,7 @@ struct Codec<R> {
 
   static Json write(const R& record) {
     Json out = Json::object();
-    std::apply([&](const auto&... f) { ((out[std::string(f.name)] = Codec<member_t<decltype(f)>>::write(record.*f.member)), ...); },
+    std::apply([&](const auto&... f) { ((out[std::string(f.name)] = codec_t<decltype(f)>::write(f.in(record))), ...); },
                Info::fields);
     return out;
   }
@@ -397,33 +426,31 @@ struct Codec<R> {
   }();
 
   template <typename F>
-  using member_t = std::remove_cvref_t<decltype(std::declval<R&>().*(std::declval<F>().member))>;
+  using codec_t = typename std::remove_cvref_t<F>::JsonCodec;
 
   template <typename F>
   static void add_property(const F& f, Json& defs, Json& properties, Json& required) {
-    using M = member_t<F>;
-    Json property = Codec<M>::schema(defs);
+    Json property = codec_t<F>::schema(defs);
     if (!f.description.empty()) property["description"] = f.description;
-    if (f.presence == Presence::Defaulted) property["default"] = Codec<M>::write(R{}.*f.member);
+    if (f.presence == Presence::Defaulted) property["default"] = codec_t<F>::write(f.in(R{}));
     if (f.presence == Presence::Required) required.push_back(f.name);
     properties[std::string(f.name)] = std::move(property);
   }
 
   template <typename F>
   static bool read_property(const F& f, const Json& object, R& record, std::optional<ReadError>& failure) {
-    using M = member_t<F>;
     const auto found = object.find(std::string(f.name));
     if (found == object.end()) {
       if (f.presence != Presence::Required) return true;
       failure = ReadError{{}, "missing property `" + std::string(f.name) + "`"};
       return false;
     }
-    auto value = Codec<M>::read(*found);
+    auto value = codec_t<F>::read(*found);
     if (!value) {
       failure = codec_detail::within(f.name, std::move(value.error()));
       return false;
     }
-    record.*f.member = std::move(*value);
+    f.in(record) = std::move(*value);
     return true;
   }
 };

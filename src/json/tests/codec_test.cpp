@@ -40,7 +40,7 @@ enum class Side { Left, Right };
 
 struct Strict {
   std::string label;
-  CountFrom1 nth;
+  std::uint32_t nth = 1;
 };
 
 struct Either {
@@ -51,11 +51,16 @@ struct Choice {
   std::variant<std::string, Strict, std::string> kind;
 };
 
+struct Corner {
+  bool round = true;
+};
+
 struct Shapes {
   std::vector<Choice> choices;
   Either either;
   Side side = Side::Left;
-  Uint size;
+  std::uint64_t size = 0;
+  Corner corner;
 };
 
 }  // namespace
@@ -74,7 +79,7 @@ struct RecordInfo<Strict> {
   static constexpr bool strict = true;
   static constexpr auto fields = std::tuple{
       field("label", &Strict::label),
-      field("nth", &Strict::nth, {}, Presence::Defaulted),
+      field<CountFrom1Codec>("nth", &Strict::nth, {}, Presence::Defaulted),
   };
 };
 
@@ -93,14 +98,24 @@ struct VariantInfo<Choice> {
 };
 
 template <>
+struct RecordInfo<Corner> {
+  static constexpr std::string_view name = "CornerParam";
+  static constexpr auto fields = std::tuple{
+      field("round", &Corner::round, "Whether the corner is round.", Presence::Defaulted),
+  };
+};
+
+template <>
 struct RecordInfo<Shapes> {
   static constexpr std::string_view name = "Shapes";
-  static constexpr auto fields = std::tuple{
-      field("choices", &Shapes::choices),
-      field("either", &Shapes::either),
-      field("side", &Shapes::side, {}, Presence::Defaulted),
-      field("size", &Shapes::size, {}, Presence::Defaulted),
-  };
+  static constexpr auto fields = std::tuple_cat(
+      std::tuple{
+          field("choices", &Shapes::choices),
+          field("either", &Shapes::either),
+          field("side", &Shapes::side, {}, Presence::Defaulted),
+          field<UintCodec>("size", &Shapes::size, {}, Presence::Defaulted),
+      },
+      fields_of(&Shapes::corner));
 };
 
 template <>
@@ -229,7 +244,8 @@ TEST(Codec, SchemaOfVariantsStrictRecordsAndDescribedValues) {
       "choices": {"type": "array", "items": {"$ref": "#/$defs/ChoiceParam"}},
       "either": {"$ref": "#/$defs/EitherParam"},
       "side": {"$ref": "#/$defs/SideParam", "default": "left"},
-      "size": {"type": "integer", "format": "uint", "minimum": 0, "default": 0}
+      "size": {"type": "integer", "format": "uint", "minimum": 0, "default": 0},
+      "round": {"type": "boolean", "description": "Whether the corner is round.", "default": true}
     },
     "required": ["choices", "either"],
     "$defs": {
@@ -267,9 +283,9 @@ TEST(Codec, VariantsAreWrittenAsTheyAreRead) {
   // Each is read and written back unchanged: the alternative chosen (by its
   // tag, or by the first form that fits) survives the round trip.
   const char* cases[] = {
-      R"({"choices":[],"either":80,"side":"left","size":0})",
-      R"({"choices":[],"either":"80","side":"right","size":18446744073709551615})",
-      R"({"choices":[{"text":"a"},{"other":"b"},{"strict":{"label":"c","nth":4294967295}}],"either":0,"side":"left","size":1})",
+      R"({"choices":[],"either":80,"side":"left","size":0,"round":true})",
+      R"({"choices":[],"either":"80","side":"right","size":18446744073709551615,"round":false})",
+      R"({"choices":[{"text":"a"},{"other":"b"},{"strict":{"label":"c","nth":4294967295}}],"either":0,"side":"left","size":1,"round":true})",
   };
   for (const char* c : cases) {
     auto read = Codec<Shapes>::read(Json::parse(c));
@@ -281,6 +297,7 @@ TEST(Codec, VariantsAreWrittenAsTheyAreRead) {
   EXPECT_EQ(read->choices[0].kind.index(), 2u);
   EXPECT_EQ(read->choices[1].kind.index(), 0u);
   EXPECT_EQ(read->either.kind, (std::variant<std::uint64_t, std::string>("")));
+  EXPECT_TRUE(read->corner.round);
 }
 
 TEST(Codec, VariantsAndStrictRecordsRefuseWhatDoesNotFit) {
@@ -294,6 +311,7 @@ TEST(Codec, VariantsAndStrictRecordsRefuseWhatDoesNotFit) {
       {R"({"choices": [], "either": -1})", "`either`: expected an unsigned 64-bit integer or a string, found the number -1"},
       {R"({"choices": [], "either": null})", "`either`: expected an unsigned 64-bit integer or a string, found null"},
       {R"({"choices": [], "either": 1, "size": -2})", "`size`: expected an unsigned integer, found the number -2"},
+      {R"({"choices": [], "either": 1, "round": 1})", "`round`: expected a boolean, found the number 1"},
       {R"({"choices": [{"strict": {"label": "x", "nth": 0}}], "either": 1})",
        "`choices[0].strict.nth`: expected an unsigned 32-bit integer of at least 1, found the number 0"},
       {R"({"choices": [{"strict": {"label": "x", "Nth": 2}}], "either": 1})",

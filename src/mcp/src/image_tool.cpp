@@ -10,7 +10,6 @@
 
 #include "image_content.hpp"
 #include "platform_text.hpp"
-#include "result_records.hpp"
 #include "time.hpp"
 
 namespace vantrel {
@@ -35,17 +34,17 @@ struct StepOf {
     return Step{Step::Time{*offset}};
   }
   std::expected<Step, Error> operator()(EdgeStep& edge) const {
-    return Step{Step::Edge{std::move(edge.label), std::move(edge.channel), edge.slope, edge.nth.value,
+    return Step{Step::Edge{std::move(edge.label), std::move(edge.channel), edge.slope, edge.nth,
                            edge.direction == StepDirection::Before}};
   }
   std::expected<Step, Error> operator()(ValueStep& value) const {
-    return Step{Step::Value{std::move(value.label), match_value_of(std::move(value.equals)), value.nth.value,
+    return Step{Step::Value{std::move(value.label), match_value_of(std::move(value.equals)), value.nth,
                             value.direction == StepDirection::Before}};
   }
   std::expected<Step, Error> operator()(PulseStep& pulse) const {
     auto width = width_of(pulse.width);
     if (!width) return std::unexpected(std::move(width.error()));
-    return Step{Step::Pulse{std::move(pulse.label), pulse.level, *width, pulse.nth.value,
+    return Step{Step::Pulse{std::move(pulse.label), pulse.level, *width, pulse.nth,
                             pulse.direction == StepDirection::Before}};
   }
 };
@@ -71,9 +70,10 @@ std::expected<WaveformImageRequest, Error> image_request_of(ExportWaveformImageP
   return WaveformImageRequest::create(std::move(params.path), std::move(steps), time_per_div, !params.restore_view);
 }
 
-namespace {
+namespace tools {
 
-std::expected<WaveformImageResult, ToolFailure> export_waveform_image(ExportWaveformImageParams params, ToolCall& call) {
+std::expected<WaveformImageResult, ToolFailure> export_waveform_image(ExportWaveformImageParams params,
+                                                                      ToolCall& call) {
   const bool include_image = params.include_image;
   auto request = image_request_of(std::move(params));
   if (!request) return std::unexpected(std::move(request.error()));
@@ -88,18 +88,5 @@ std::expected<WaveformImageResult, ToolFailure> export_waveform_image(ExportWave
                   });
 }
 
-constexpr Tool<ExportWaveformImageParams, WaveformImageResult> export_waveform_image_tool{
-    "export_waveform_image",
-    "Export a waveform image",
-    "Screenshot the waveform area to an image file on the application's host. Give a file path whose extension "
-    "chooses the format, such as .png, not a directory. To shoot a particular frame in one call, pass `find` -- steps "
-    "walked from the start of the capture, each a time, an edge, a value change or a pulse width -- and optionally "
-    "`time_per_div`; the view is centred on where the walk ends and put back afterwards unless `restore_view` is "
-    "false. Errors with `view_restored: true` left the view as it was.",
-    ToolHints{.idempotent = true}, false, export_waveform_image};
-
-}  // namespace
-
-ToolEntry waveform_image_tool() { return entry(export_waveform_image_tool); }
-
+}  // namespace tools
 }  // namespace vantrel

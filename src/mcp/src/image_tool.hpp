@@ -1,6 +1,8 @@
 // The waveform image tool: a screenshot of the waveform area, optionally
 // centred on a frame found by a walk given as JSON steps, with the view put
-// back afterwards.
+// back afterwards. The steps are the walk's JSON form, times written as text,
+// turned into the core's steps with the core's errors, as the command line's
+// --find text is.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "codec.hpp"
 #include "condition.hpp"
 #include "error.hpp"
+#include "image_records.hpp"
 #include "step.hpp"
 #include "tool.hpp"
 #include "waveform.hpp"
@@ -25,7 +28,7 @@ struct EdgeStep {
   std::string label;
   std::optional<std::string> channel;
   Slope slope = Slope::Either;
-  CountFrom1 nth;
+  std::uint32_t nth = 1;
   StepDirection direction = StepDirection::After;
 };
 
@@ -37,7 +40,7 @@ struct ValueParam {
 struct ValueStep {
   std::string label;
   ValueParam equals;
-  CountFrom1 nth;
+  std::uint32_t nth = 1;
   StepDirection direction = StepDirection::After;
 };
 
@@ -51,7 +54,7 @@ struct PulseStep {
   std::string label;
   PulseLevel level = PulseLevel::Either;
   WidthParam width;
-  CountFrom1 nth;
+  std::uint32_t nth = 1;
   StepDirection direction = StepDirection::After;
 };
 
@@ -105,7 +108,7 @@ struct RecordInfo<EdgeStep> {
       field("channel", &EdgeStep::channel,
             "The channel within the label: `label: \"CLK\", channel: \"0\"` is\n`CLK(0)`.", Presence::Defaulted),
       field("slope", &EdgeStep::slope),
-      field("nth", &EdgeStep::nth, {}, Presence::Defaulted),
+      field<CountFrom1Codec>("nth", &EdgeStep::nth, {}, Presence::Defaulted),
       field("direction", &EdgeStep::direction, {}, Presence::Omittable),
   };
 };
@@ -126,7 +129,7 @@ struct RecordInfo<ValueStep> {
       field("equals", &ValueStep::equals,
             "A number is sent as hex (`80` becomes `50h`); a string is sent as\n"
             "written, for any notation the application accepts."),
-      field("nth", &ValueStep::nth, {}, Presence::Defaulted),
+      field<CountFrom1Codec>("nth", &ValueStep::nth, {}, Presence::Defaulted),
       field("direction", &ValueStep::direction, {}, Presence::Omittable),
   };
 };
@@ -150,7 +153,7 @@ struct RecordInfo<PulseStep> {
       field("label", &PulseStep::label),
       field("level", &PulseStep::level),
       field("width", &PulseStep::width),
-      field("nth", &PulseStep::nth, {}, Presence::Defaulted),
+      field<CountFrom1Codec>("nth", &PulseStep::nth, {}, Presence::Defaulted),
       field("direction", &PulseStep::direction, {}, Presence::Omittable),
   };
 };
@@ -201,7 +204,14 @@ std::expected<Step, Error> step_of(FindStep step);
 /// Sends nothing.
 std::expected<WaveformImageRequest, Error> image_request_of(ExportWaveformImageParams params);
 
-/// export_waveform_image.
-ToolEntry waveform_image_tool();
+namespace tools {
+
+/// Converts and checks the request before the engine is touched; the export
+/// itself is one job under the engine lock, so nothing comes between the
+/// view's store and its put-back.
+std::expected<WaveformImageResult, ToolFailure> export_waveform_image(ExportWaveformImageParams params,
+                                                                      ToolCall& call);
+
+}  // namespace tools
 
 }  // namespace vantrel

@@ -19,17 +19,15 @@
 #include <utility>
 #include <vector>
 
-#include "capture_tools.hpp"
 #include "connection_options.hpp"
 #include "docs_option.hpp"
 #include "engine.hpp"
-#include "image_tool.hpp"
 #include "parser_arguments.hpp"
 #include "platform_start.hpp"
 #include "platform_text.hpp"
-#include "report_tools.hpp"
 #include "server.hpp"
 #include "signal_cleanup.hpp"
+#include "tools.hpp"
 #include "version.hpp"
 #include "worker_pool.hpp"
 
@@ -111,6 +109,11 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  auto tools = ToolTable::make(entries(all_tools()));
+  if (!tools) {
+    std::cerr << "Error: " << tools.error() << '\n' << std::flush;
+    return 1;
+  }
   auto pool = WorkerPool::start(max_workers);
   if (!pool) {
     std::cerr << "Failed building the Runtime: " << pool.error() << '\n' << std::flush;
@@ -127,10 +130,7 @@ int run(int argc, char** argv) {
   if (cli.library) library_path = path_from_utf8(*cli.library);
   auto engine = std::make_shared<SharedEngine>(
       Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code(cli)));
-  std::vector<ToolEntry> tools = capture_tools();
-  for (ToolEntry& tool : report_tools()) tools.push_back(std::move(tool));
-  tools.push_back(waveform_image_tool());
-  VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(tools), std::move(engine), **pool,
+  VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(*tools), std::move(engine), **pool,
                           tool_errors == "result" ? ToolErrors::Result : ToolErrors::JsonRpc);
   auto served = server.serve(std::cin, std::cout);
   if (!served) {

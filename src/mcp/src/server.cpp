@@ -11,9 +11,11 @@
 #include <stop_token>
 #include <utility>
 
+#include "job_fault.hpp"
 #include "json_nesting.hpp"
 #include "json_reader.hpp"
 #include "mcp_error.hpp"
+#include "tool_call.hpp"
 
 namespace vantrel {
 namespace {
@@ -209,28 +211,9 @@ struct VantrelMcpServer::Connection {
   std::map<std::string, std::stop_source> calls;
 };
 
-VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools,
-                                   std::shared_ptr<SharedEngine> engine, WorkerPool& pool, ToolErrors tool_errors)
-    : identity_(identity),
-      tools_(std::move(tools)),
-      engine_(std::move(engine)),
-      pool_(pool),
-      tool_errors_(tool_errors) {
-  Json list = Json::array();
-  for (const auto& tool : tools_) {
-    const Json annotations = {{"readOnlyHint", tool.hints.read_only},
-                              {"destructiveHint", tool.hints.destructive},
-                              {"idempotentHint", tool.hints.idempotent},
-                              {"openWorldHint", false}};
-    list.push_back({{"name", tool.name},
-                    {"title", tool.title},
-                    {"description", tool.description},
-                    {"annotations", annotations},
-                    {"inputSchema", tool.input_schema},
-                    {"outputSchema", tool.output_schema}});
-  }
-  tool_list_ = {{"tools", std::move(list)}};
-}
+VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine,
+                                   WorkerPool& pool, ToolErrors tool_errors)
+    : identity_(identity), tools_(std::move(tools)), engine_(std::move(engine)), pool_(pool), tool_errors_(tool_errors) {}
 
 std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::ostream& out) {
   // Reading must not flush `out` behind the jobs' backs.
@@ -350,7 +333,7 @@ void VantrelMcpServer::handle_request(Connection& connection, const Json& id, co
     return fail(rpc_code::method_not_found, "method not found: " + method);
   }
   if (!connection.initialised) return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
-  if (method == "tools/list") return connection.send(result_message(id, tool_list_));
+  if (method == "tools/list") return connection.send(result_message(id, tools_.list()));
   call_tool(connection, id, std::move(params));
 }
 
@@ -366,10 +349,7 @@ void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
   const auto name = params.find("name");
   if (name == params.end()) return refuse("failed to deserialize parameters: missing property `name`");
   if (!name->is_string()) return refuse("failed to deserialize parameters: `name`: expected a string");
-  const ToolEntry* tool = nullptr;
-  for (const auto& entry : tools_) {
-    if (entry.name == name->get_ref<const std::string&>()) tool = &entry;
-  }
+  const ToolEntry* tool = tools_.find(name->get_ref<const std::string&>());
   if (!tool) return refuse("Unknown tool: " + name->get<std::string>());
 
   const auto arguments_at = params.find("arguments");

@@ -13,11 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine.hpp"
-#include "tool.hpp"
+#include "json_value.hpp"
+#include "mcp_error.hpp"
+#include "tool_table.hpp"
 #include "worker_pool.hpp"
 
 namespace vantrel {
+
+class SharedEngine;
 
 /// The longest message line accepted; a longer one is refused and skipped
 /// without being held in memory.
@@ -76,8 +79,8 @@ enum class ToolErrors { JsonRpc, Result };
 
 class VantrelMcpServer {
  public:
-  VantrelMcpServer(ServerIdentity identity, std::vector<ToolEntry> tools, std::shared_ptr<SharedEngine> engine,
-                   WorkerPool& pool, ToolErrors tool_errors = ToolErrors::JsonRpc);
+  VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine, WorkerPool& pool,
+                   ToolErrors tool_errors = ToolErrors::JsonRpc);
 
   /// Serves one MCP session: messages from `in` until it ends, answers on
   /// `out`, nothing else written there. At the end of the input every job
@@ -99,8 +102,7 @@ class VantrelMcpServer {
   void call_tool(Connection& connection, const Json& id, Json params);
 
   ServerIdentity identity_;
-  std::vector<ToolEntry> tools_;
-  Json tool_list_;
+  ToolTable tools_;
   /// The answer to a call of a tool that was found and failed.
   Json failure_message(const Json& id, const McpError& error) const;
 

@@ -14,14 +14,15 @@
 
 #include "engine.hpp"
 #include "tool.hpp"
+#include "tools.hpp"
 
 namespace vantrel::testing {
 
-/// The tool of that name among `tools`; throws when there is none, which
+/// The tool of that name among all_tools(); throws when there is none, which
 /// fails the test that asked.
-inline ToolEntry tool_named(std::vector<ToolEntry> tools, std::string_view name) {
-  for (ToolEntry& tool : tools) {
-    if (tool.name == name) return std::move(tool);
+inline ToolEntry tool_named(std::string_view name) {
+  for (const Tool& tool : all_tools()) {
+    if (tool.name == name) return entry(tool);
   }
   throw std::logic_error("no tool " + std::string(name));
 }

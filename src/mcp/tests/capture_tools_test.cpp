@@ -47,7 +47,7 @@ TEST(CaptureTools, OpenCaptureRefusesAnUnsendablePathBeforeTheEngine) {
       {R"({})", "-32602 failed to deserialize parameters: missing property `path`"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(call_without_library(tool_named(capture_tools(), "open_capture"), c.arguments)), c.outcome)
+    EXPECT_EQ(outcome(call_without_library(tool_named("open_capture"), c.arguments)), c.outcome)
         << c.arguments;
   }
 }

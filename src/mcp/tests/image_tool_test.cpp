@@ -15,6 +15,7 @@ namespace {
 using testing::HasValue;
 using testing::call_without_library;
 using testing::outcome;
+using testing::tool_named;
 
 Step edge(std::string label, std::optional<std::string> channel, Slope slope, std::uint32_t nth, bool before) {
   return Step{Step::Edge{std::move(label), std::move(channel), slope, nth, before}};
@@ -62,7 +63,7 @@ TEST(ImageTool, JsonStepsBecomeWalkSteps) {
 }
 
 TEST(ImageTool, EveryArgumentFaultIsReportedBeforeTheEngine) {
-  const ToolEntry tool = waveform_image_tool();
+  const ToolEntry tool = tool_named("export_waveform_image");
   const std::string refused = "-32602 failed to deserialize parameters: ";
   const std::string invalid = "-32602 [invalid_parameter] ";
   const std::string edge = R"j({"edge": {"label": "SCL(0)", "slope": "rising"}})j";

@@ -18,8 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "capture_tools.hpp"
-#include "image_tool.hpp"
+#include "engine.hpp"
+#include "tool_call.hpp"
+#include "tools.hpp"
 
 namespace vantrel {
 namespace {
@@ -101,15 +102,16 @@ class FailingInput : public std::streambuf {
 struct Wire {
   /// Serves `lines` to their end, or until reading fails after them when
   /// `read_fails`; gives what was written, one message a line.
-  std::vector<nlohmann::json> serve(const std::vector<std::string>& lines, std::vector<ToolEntry> tools = capture_tools(),
-                                    bool read_fails = false) {
+  std::vector<nlohmann::json> serve(const std::vector<std::string>& lines,
+                                    std::vector<ToolEntry> tools = entries(all_tools()), bool read_fails = false) {
     std::string input;
     for (const auto& line : lines) input += line + "\n";
     FailingInput failing(input);
     std::istringstream whole(input);
     std::istream in(read_fails ? static_cast<std::streambuf*>(&failing) : whole.rdbuf());
     std::ostream out(&output);
-    VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, std::move(tools), engine, *pool, tool_errors);
+    VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, *ToolTable::make(std::move(tools)), engine, *pool,
+                            tool_errors);
     served = server.serve(in, out);
     return messages(output.text());
   }
@@ -260,7 +262,7 @@ TEST(Server, TheSessionIsSetUpOnlyByTheWholeInitialisationExchange) {
   };
   for (const auto& c : cases) {
     Wire wire;
-    wire.serve(c.lines, capture_tools(), c.read_fails);
+    wire.serve(c.lines, entries(all_tools()), c.read_fails);
     const std::string shown = c.lines.front().substr(0, 60) + " ... (" + std::to_string(c.lines.size()) +
                               " lines, read fails " + (c.read_fails ? "yes" : "no") + ")";
     if (c.failure) {
@@ -290,15 +292,13 @@ TEST(Server, ToolErrorsAsResults) {
   };
   // A tool that fails as `error` says, whatever it is sent.
   const auto failing = [](std::string_view name, ToolFailure error) {
-    return ToolEntry{name, "Fail", "Fails.", {}, false, Json::object(), Json::object(),
-                     [error](const Json&, ToolCall&) -> std::expected<Json, McpError> {
+    return ToolEntry{.name = name, .call = [error](const Json&, ToolCall&) -> std::expected<Json, McpError> {
                        return std::unexpected(to_mcp_error(error, false));
                      }};
   };
   Wire wire;
   wire.tool_errors = ToolErrors::Result;
-  std::vector<ToolEntry> tools = capture_tools();
-  tools.push_back(waveform_image_tool());
+  std::vector<ToolEntry> tools = entries(all_tools());
   tools.push_back(failing("full", Error(Error::PageLimitReached{})));
   tools.push_back(failing("broken", JobFault{JobFault::Poisoned{}}));
   auto replies = wire.serve({initialize, call(1, "wait_for_capture", R"({"timeout_seconds":"x"})"),
@@ -331,8 +331,8 @@ TEST(Server, ToolErrorsAsResults) {
 
 /// A tool that waits until the output shows `awaited`, then answers whether it did.
 ToolEntry waiting_tool(WatchedOutput& output, std::string awaited, std::atomic<bool>& finished) {
-  return ToolEntry{"wait", "Wait", "Waits.", {}, false, Json::object(), Json::object(),
-                   [&output, awaited, &finished](const Json&, ToolCall& call) -> std::expected<Json, McpError> {
+  return ToolEntry{.name = "wait",
+                   .call = [&output, awaited, &finished](const Json&, ToolCall& call) -> std::expected<Json, McpError> {
                      const bool seen = output.wait_for(awaited);
                      call.progress(1, 3, "one");
                      call.progress(1, 3, "one again");  // not a rise: dropped
@@ -444,8 +444,7 @@ TEST(Server, CallsBeyondThePendingLimitAreAnsweredBusyAtOnce) {
   Wire wire;
   Gate read;
   std::vector<ToolEntry> tools;
-  tools.push_back(ToolEntry{"block", "Block", "Blocks until the input is read.", {}, false, Json::object(), Json::object(),
-                            [&read](const Json&, ToolCall&) -> std::expected<Json, McpError> {
+  tools.push_back(ToolEntry{.name = "block", .call = [&read](const Json&, ToolCall&) -> std::expected<Json, McpError> {
                               read.wait();
                               return Json::object();
                             }});
@@ -460,7 +459,8 @@ TEST(Server, CallsBeyondThePendingLimitAreAnsweredBusyAtOnce) {
   TwoPartInput input(first, read, wire.output, 1 + max_pending_calls + 1, call(R"("after")"));
   std::istream in(&input);
   std::ostream out(&wire.output);
-  VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, std::move(tools), wire.engine, *wire.pool);
+  VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, *ToolTable::make(std::move(tools)), wire.engine,
+                          *wire.pool);
   (void)server.serve(in, out);
 
   const auto written = messages(wire.output.text());

@@ -8,7 +8,7 @@
 #include "absolute_path.hpp"
 #include "codec.hpp"
 #include "output.hpp"
-#include "result_records.hpp"
+#include "capture_records.hpp"
 #include "session.hpp"
 #include "subcommand.hpp"
 

@@ -10,7 +10,7 @@
 #include "absolute_path.hpp"
 #include "codec.hpp"
 #include "output.hpp"
-#include "result_records.hpp"
+#include "image_records.hpp"
 #include "step.hpp"
 #include "subcommand.hpp"
 #include "time.hpp"

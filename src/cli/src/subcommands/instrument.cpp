@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "codec.hpp"
-#include "result_records.hpp"
+#include "capture_records.hpp"
 #include "subcommand.hpp"
 
 namespace vantrel {

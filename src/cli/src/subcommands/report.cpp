@@ -14,7 +14,7 @@
 #include "filter_text.hpp"
 #include "output.hpp"
 #include "report_export.hpp"
-#include "result_records.hpp"
+#include "report_records.hpp"
 #include "subcommand.hpp"
 #include "transaction_intervals.hpp"
 #include "transaction_query.hpp"
