@@ -16,12 +16,14 @@
 
 #include "cli_adapter.hpp"
 #include "clock.hpp"
-#include "connection_options.hpp"
+#include "declarer.hpp"
 #include "docs_option.hpp"
 #include "error.hpp"
 #include "ffi.hpp"
+#include "json_output.hpp"
 #include "output.hpp"
 #include "parser_arguments.hpp"
+#include "parser_options.hpp"
 #include "platform_start.hpp"
 #include "platform_text.hpp"
 #include "session.hpp"
@@ -38,7 +40,7 @@ namespace {
 struct Subcommand {
   const char* name;
   const char* help;
-  void (*declare)(CLI::App& command, Invocation& invocation);
+  void (*declare)(Declarer& command);
 };
 
 // In the order the help lists them.
@@ -126,7 +128,7 @@ int connect_and_run(const Invocation& invocation) {
     return 1;
   }
   if (invocation.json) {
-    std::cout << compact(done->json) << '\n' << std::flush;
+    std::cout << done->json << '\n' << std::flush;
   } else {
     std::cout << done->out << std::flush;
     std::cerr << done->summary << std::flush;
@@ -147,7 +149,8 @@ void declare(CLI::App& app, Invocation& invocation, std::span<const Subcommand> 
                "Print the result as one JSON document on standard output, the record of the MCP tool of the same "
                "operation; a failure as a JSON object on standard error");
   for (const Subcommand& subcommand : declared) {
-    subcommand.declare(*app.add_subcommand(subcommand.name, subcommand.help), invocation);
+    Declarer command(*app.add_subcommand(subcommand.name, subcommand.help), invocation);
+    subcommand.declare(command);
   }
 }
 

@@ -8,8 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include "json_value.hpp"
-#include "mcp_error.hpp"
 #include "timestamp.hpp"
 
 namespace vantrel {
@@ -54,21 +52,6 @@ std::string failure_text(const Failure& f) {
     }
   }
   return out;
-}
-
-std::string error_json(const Error& error, bool unsafe_to_repeat) {
-  McpError mapped = to_mcp_error(error, unsafe_to_repeat);
-  Json out = {{"message", std::move(mapped.message)}};
-  if (mapped.data) out.update(*mapped.data);
-  return compact(out) + "\n";
-}
-
-std::string failure_json(const Failure& failure, std::string_view kind) {
-  Json out = {{"message", failure.message}, {"kind", kind}, {"retryable", false}};
-  std::string reason;
-  for (const std::string& cause : failure.causes) reason += (reason.empty() ? "" : ": ") + cause;
-  if (!reason.empty()) out["reason"] = std::move(reason);
-  return compact(out) + "\n";
 }
 
 std::string shortest_decimal(double value) {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "baseline_comparison.hpp"
@@ -37,16 +36,6 @@ Failure from_error(const Error& error);
 /// "Error: {message}", then a "Caused by:" block: one cause indented by four,
 /// several numbered from 0 in a column five wide.
 std::string failure_text(const Failure& failure);
-
-/// A core error as --json reports it, one line of JSON: an object of the
-/// error's message and the members of the data object vantrel-mcp gives it
-/// ("kind", "retryable" and the others), `unsafe_to_repeat` being what the MCP
-/// tool of the same operation passes.
-std::string error_json(const Error& error, bool unsafe_to_repeat);
-
-/// A failure of the program's own, not a core error, as --json reports it:
-/// its message, `kind`, "retryable" false, and its causes joined as "reason".
-std::string failure_json(const Failure& failure, std::string_view kind);
 
 /// The shortest decimal form that reads back as the same number, with no
 /// exponent and no point when whole: 42.5, 100.

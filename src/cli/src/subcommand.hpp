@@ -1,24 +1,28 @@
 // The subcommands of vantrel: each is a small unit, a function that declares
-// its options on the parser and, once they are parsed, says what to run on
-// the adapter. main registers them from one table; adding a subcommand is its
-// unit, its declaration below and its entry in that table.
+// its options through a Declarer and, once they are parsed, says what to run
+// on the adapter. main registers them from one table; adding a subcommand is
+// its unit, its declaration below and its entry in that table. Nothing here
+// brings in the command-line parser, the JSON library or the adapter: the
+// units that run operations include cli_adapter.hpp themselves.
 #pragma once
-
-#include <CLI/CLI.hpp>
 
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
-#include <utility>
 
-#include "cli_adapter.hpp"
+#include "clock.hpp"
 #include "connection_options.hpp"
 #include "error.hpp"
-#include "json_value.hpp"
+#include "ffi.hpp"
 #include "status_line.hpp"
 
 namespace vantrel {
+
+// The adapter the command line drives (cli_adapter.hpp), by name alone.
+template <VisaApi V, Clock C>
+class VantrelAdapter;
+using CliAdapter = VantrelAdapter<DynVisa, SystemClock>;
 
 /// The command time limit when --timeout is not given.
 inline constexpr std::uint64_t default_timeout = 30;
@@ -26,13 +30,13 @@ inline constexpr std::uint64_t default_timeout = 30;
 /// What a subcommand gives when it succeeded, for main to print: as text,
 /// the lines of standard output and the summary lines of standard error; with
 /// --json, the one document printed on standard output in their place (the
-/// record the MCP tool of the same operation returns, where there is one).
-/// `status` is the exit status: 0, or what a result tells a script to act on
-/// (changed_status).
+/// record the MCP tool of the same operation returns, where there is one),
+/// written out (json_output.hpp). `status` is the exit status: 0, or what a
+/// result tells a script to act on (changed_status).
 struct Outcome {
   std::string out;
   std::string summary;
-  Json json;
+  std::string json;
   int status = 0;
 };
 
@@ -57,34 +61,26 @@ struct Invocation {
   Runner run;
 };
 
-/// Has `command`, once parsed, set invocation.run to `runner`: the callback
-/// of a subcommand that needs nothing done between parsing and running.
-inline void run_when_parsed(CLI::App& command, Invocation& invocation, Runner runner,
-                            Repeat repeat = Repeat::Safe) {
-  command.callback([&invocation, runner = std::move(runner), repeat] {
-    invocation.run = runner;
-    invocation.repeat = repeat;
-  });
-}
+class Declarer;
 
-// The units. Each adds its subcommand's options to `command` and a callback
-// that sets invocation.run (and may adjust invocation.options) once it is
-// parsed. They are grouped by what they work on: subcommands/instrument.cpp
+// The units. Each declares its subcommand's options and what happens once it
+// is parsed: at least invocation.run set (and perhaps invocation.options
+// adjusted). They are grouped by what they work on: subcommands/instrument.cpp
 // (idn, raw), subcommands/capture.cpp, subcommands/report.cpp and
 // subcommands/image.cpp.
-void declare_idn(CLI::App& command, Invocation& invocation);
-void declare_open(CLI::App& command, Invocation& invocation);
-void declare_export_image(CLI::App& command, Invocation& invocation);
-void declare_close(CLI::App& command, Invocation& invocation);
-void declare_transactions(CLI::App& command, Invocation& invocation);
-void declare_summarize(CLI::App& command, Invocation& invocation);
-void declare_intervals(CLI::App& command, Invocation& invocation);
-void declare_compare(CLI::App& command, Invocation& invocation);
-void declare_export_report(CLI::App& command, Invocation& invocation);
-void declare_start_capture(CLI::App& command, Invocation& invocation);
-void declare_stop_capture(CLI::App& command, Invocation& invocation);
-void declare_capture_status(CLI::App& command, Invocation& invocation);
-void declare_wait_capture(CLI::App& command, Invocation& invocation);
-void declare_raw(CLI::App& command, Invocation& invocation);
+void declare_idn(Declarer& command);
+void declare_open(Declarer& command);
+void declare_export_image(Declarer& command);
+void declare_close(Declarer& command);
+void declare_transactions(Declarer& command);
+void declare_summarize(Declarer& command);
+void declare_intervals(Declarer& command);
+void declare_compare(Declarer& command);
+void declare_export_report(Declarer& command);
+void declare_start_capture(Declarer& command);
+void declare_stop_capture(Declarer& command);
+void declare_capture_status(Declarer& command);
+void declare_wait_capture(Declarer& command);
+void declare_raw(Declarer& command);
 
 }  // namespace vantrel

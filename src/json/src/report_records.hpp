@@ -268,8 +268,9 @@ struct RecordInfo<TransactionsResult> {
                        "advancing `offset` until it reaches `total_matched`."),
       field("filtered", &TransactionsResult::filtered,
             "True when a filter was applied, so a short page is not the end."),
-      field<UintCodec>("marker_rows", &TransactionsResult::marker_rows,
-                       "Annotation rows in the fetched range, so `total_rows` is not read\nas a count of bus activity."),
+      field<UintCodec>(
+          "marker_rows", &TransactionsResult::marker_rows,
+          "Annotation rows in the fetched range, so `total_rows` is not read\nas a count of bus activity."),
       field("source", &TransactionsResult::source, "Which report answered: `exerciser` or `la`."),
       field<UintCodec>("max_rows_per_page", &TransactionsResult::max_rows_per_page,
                        "The cap the server applies to `limit`."),
@@ -370,9 +371,10 @@ struct RecordInfo<IntervalEndResult> {
   static constexpr std::string_view name = "IntervalEndResult";
   static constexpr std::string_view description = "A row at one end of an interval.";
   static constexpr auto fields = std::tuple{
-      field<UintCodec>("offset", &IntervalEndResult::offset,
-            "The row's offset in the report, counting every row from 0: the\n`offset` of query_transactions without "
-            "filters."),
+      field<UintCodec>(
+          "offset", &IntervalEndResult::offset,
+          "The row's offset in the report, counting every row from 0: the\n`offset` of query_transactions without "
+          "filters."),
       field("timestamp", &IntervalEndResult::timestamp, "Its timestamp as the report writes it."),
       field("time", &IntervalEndResult::time,
             "Its timestamp in picoseconds; as a `time` step of export_waveform_image\nwrite it with the unit, as "
@@ -418,9 +420,11 @@ struct RecordInfo<IntervalsResult> {
       field<UintCodec>("marker_rows", &IntervalsResult::marker_rows, "Annotation rows in the report."),
       field<UintCodec>("from_rows", &IntervalsResult::from_rows, "Rows that `from` selected."),
       field<UintCodec>("to_rows", &IntervalsResult::to_rows, "Rows that `to` selected; 0 without `to`."),
-      field<UintCodec>("intervals", &IntervalsResult::intervals, "Intervals measured: every figure below is over these."),
-      field<UintCodec>("unpaired", &IntervalsResult::unpaired,
-            "`from` rows with no `to` row before the next `from` row or the end;\nnot measured. 0 without `to`."),
+      field<UintCodec>("intervals", &IntervalsResult::intervals,
+                       "Intervals measured: every figure below is over these."),
+      field<UintCodec>(
+          "unpaired", &IntervalsResult::unpaired,
+          "`from` rows with no `to` row before the next `from` row or the end;\nnot measured. 0 without `to`."),
       field("min", &IntervalsResult::min, "The shortest interval, in picoseconds; null without intervals.",
             Presence::Omittable),
       field("max", &IntervalsResult::max, "The longest.", Presence::Omittable),
@@ -527,9 +531,9 @@ struct RecordInfo<ComparedRowsResult> {
       field<UintCodec>("rows", &ComparedRowsResult::rows, "Data rows."),
       field<UintCodec>("marker_rows", &ComparedRowsResult::marker_rows, "Annotation rows among them."),
       field<UintCodec>("matched_rows", &ComparedRowsResult::matched_rows,
-            "Rows that `filters` and `transactions_only` kept: those compared and\ncounted."),
+                       "Rows that `filters` and `transactions_only` kept: those compared and\ncounted."),
       field<UintCodec>("unreadable_rows", &ComparedRowsResult::unreadable_rows,
-            "Lines that could not be parsed, left out. Normally zero."),
+                       "Lines that could not be parsed, left out. Normally zero."),
   };
 };
 
@@ -537,7 +541,8 @@ template <>
 struct RecordInfo<DifferingRowResult> {
   static constexpr std::string_view name = "DifferingRowResult";
   static constexpr auto fields = std::tuple{
-      field<UintCodec>("offset", &DifferingRowResult::offset, "The row's offset in its report, counting every row from 0."),
+      field<UintCodec>("offset", &DifferingRowResult::offset,
+                       "The row's offset in its report, counting every row from 0."),
       field("cells", &DifferingRowResult::cells),
   };
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "tool_call.hpp"
 #include "whitespace.hpp"
 
 namespace vantrel {

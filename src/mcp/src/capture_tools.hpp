@@ -13,7 +13,7 @@
 
 #include "capture_records.hpp"
 #include "codec.hpp"
-#include "tool.hpp"
+#include "tool_handler.hpp"
 
 namespace vantrel {
 

@@ -11,6 +11,7 @@
 #include "image_content.hpp"
 #include "platform_text.hpp"
 #include "time.hpp"
+#include "tool_call.hpp"
 
 namespace vantrel {
 namespace {

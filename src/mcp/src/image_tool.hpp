@@ -17,7 +17,7 @@
 #include "error.hpp"
 #include "image_records.hpp"
 #include "step.hpp"
-#include "tool.hpp"
+#include "tool_handler.hpp"
 #include "waveform.hpp"
 
 namespace vantrel {

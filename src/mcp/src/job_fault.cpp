@@ -20,7 +20,9 @@ std::string ToolFailure::message() const {
 McpError to_mcp_error(const ToolFailure& failure, bool unsafe_to_repeat) {
   return std::visit(Overload{
                         [&](const Error& e) { return to_mcp_error(e, unsafe_to_repeat); },
-                        [](const JobFault& e) { return McpError{rpc_code::internal_error, e.message(), std::nullopt}; },
+                        [](const JobFault& e) {
+                          return McpError{rpc_code::internal_error, e.message(), std::nullopt};
+                        },
                     },
                     failure.kind());
 }

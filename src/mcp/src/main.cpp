@@ -17,12 +17,11 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
-#include "connection_options.hpp"
 #include "docs_option.hpp"
 #include "engine.hpp"
 #include "parser_arguments.hpp"
+#include "parser_options.hpp"
 #include "platform_start.hpp"
 #include "platform_text.hpp"
 #include "server.hpp"

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "tool_call.hpp"
+
 namespace vantrel {
 namespace {
 

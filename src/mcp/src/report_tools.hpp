@@ -11,7 +11,7 @@
 
 #include "codec.hpp"
 #include "report_records.hpp"
-#include "tool.hpp"
+#include "tool_handler.hpp"
 
 namespace vantrel {
 

@@ -213,7 +213,11 @@ struct VantrelMcpServer::Connection {
 
 VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine,
                                    WorkerPool& pool, ToolErrors tool_errors)
-    : identity_(identity), tools_(std::move(tools)), engine_(std::move(engine)), pool_(pool), tool_errors_(tool_errors) {}
+    : identity_(identity),
+      tools_(std::move(tools)),
+      engine_(std::move(engine)),
+      pool_(pool),
+      tool_errors_(tool_errors) {}
 
 std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::ostream& out) {
   // Reading must not flush `out` behind the jobs' backs.

@@ -11,7 +11,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "json_value.hpp"
 #include "mcp_error.hpp"

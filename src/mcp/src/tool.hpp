@@ -1,34 +1,23 @@
 // A tool declared once, as the table of every tool holds it (tools.hpp):
 // name, title, description, what it does to the application, and its
-// handler, whose parameter and result records give its schemas, its argument
-// reader and its result writer, so the three cannot disagree.
+// handler (tool_handler.hpp), whose parameter and result records give its
+// schemas, its argument reader and its result writer, so the three cannot
+// disagree.
 #pragma once
 
 #include <expected>
 #include <span>
 #include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
 
-#include "codec.hpp"
-#include "job_fault.hpp"
 #include "json_value.hpp"
 #include "mcp_error.hpp"
-#include "tool_call.hpp"
 #include "tool_table.hpp"
 
 namespace vantrel {
 
-/// The parameter record of a tool that takes none.
-struct NoParams {};
-
-template <>
-struct RecordInfo<NoParams> {
-  static constexpr std::tuple<> fields{};
-};
-
-/// A handler made uniform: the schemas of its parameter and result records,
+/// A handler made uniform (handler<> of tool_handler.hpp makes it): the
+/// schemas of its parameter and result records,
 /// and a call that reads the arguments (refusing them with -32602 before
 /// anything runs), runs the handler and writes its result record, or maps
 /// its failure as that of a tool `unsafe_to_repeat` or not.
@@ -37,42 +26,6 @@ struct ToolHandler {
   Json (*output_schema)();
   std::expected<Json, McpError> (*call)(const Json& arguments, ToolCall& call, bool unsafe_to_repeat);
 };
-
-/// -32602 for arguments that do not fit the parameter record.
-inline McpError unreadable_parameters(const ReadError& error) {
-  return {rpc_code::invalid_params, "failed to deserialize parameters: " + error.reason(), std::nullopt};
-}
-
-namespace tool_detail {
-
-template <typename F>
-struct Signature;
-
-template <Record In, Record Out>
-struct Signature<std::expected<Out, ToolFailure> (*)(In, ToolCall&)> {
-  using Params = In;
-  using Result = Out;
-};
-
-template <auto function>
-std::expected<Json, McpError> call(const Json& arguments, ToolCall& context, bool unsafe_to_repeat) {
-  using In = typename Signature<decltype(function)>::Params;
-  using Out = typename Signature<decltype(function)>::Result;
-  auto params = Codec<In>::read(arguments);
-  if (!params) return std::unexpected(unreadable_parameters(params.error()));
-  auto result = function(std::move(*params), context);
-  if (!result) return std::unexpected(to_mcp_error(result.error(), unsafe_to_repeat));
-  return Codec<Out>::write(*result);
-}
-
-}  // namespace tool_detail
-
-/// The handler of `function`, a std::expected<Out, ToolFailure>(In, ToolCall&)
-/// over records In and Out.
-template <auto function>
-inline constexpr ToolHandler handler{&root_schema<typename tool_detail::Signature<decltype(function)>::Params>,
-                                     &root_schema<typename tool_detail::Signature<decltype(function)>::Result>,
-                                     &tool_detail::call<function>};
 
 /// One tool. Its hints say what it does to the application; the first three
 /// are its annotations: `read_only`, it only looks; `destructive`, it may

@@ -22,8 +22,8 @@ class ToolCall;
 /// its result record or its error.
 struct ToolEntry {
   std::string_view name;
-  Json listing;  // its entry in tools/list: name, title, description, annotations and schemas
-  std::function<std::expected<Json, McpError>(const Json& arguments, ToolCall& call)> call;
+  Json listing = Json::object();  // its entry in tools/list: name, title, description, annotations and schemas
+  std::function<std::expected<Json, McpError>(const Json& arguments, ToolCall& call)> call = nullptr;
 };
 
 class ToolTable {

@@ -7,6 +7,7 @@
 #include "capture_tools.hpp"
 #include "image_tool.hpp"
 #include "report_tools.hpp"
+#include "tool_handler.hpp"
 
 namespace vantrel {
 namespace {

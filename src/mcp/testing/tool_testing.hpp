@@ -14,6 +14,7 @@
 
 #include "engine.hpp"
 #include "tool.hpp"
+#include "tool_call.hpp"
 #include "tools.hpp"
 
 namespace vantrel::testing {

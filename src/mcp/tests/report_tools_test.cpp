@@ -61,7 +61,8 @@ TEST(ReportTools, ArgumentsThatDoNotFitAreRefusedBeforeAnyJob) {
        std::string(refused) + "`ignore`: expected an array, found the string \"Timestamp\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(call_without_library(tool_named(c.tool), c.arguments)), c.outcome) << c.tool << " " << c.arguments;
+    EXPECT_EQ(outcome(call_without_library(tool_named(c.tool), c.arguments)), c.outcome)
+        << c.tool << " " << c.arguments;
   }
 }
 

@@ -4,11 +4,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "absolute_path.hpp"
-#include "codec.hpp"
+#include "cli_adapter.hpp"
+#include "declarer.hpp"
+#include "json_output.hpp"
 #include "output.hpp"
-#include "capture_records.hpp"
 #include "session.hpp"
 #include "subcommand.hpp"
 
@@ -17,76 +19,69 @@ namespace {
 
 /// The outcome of a subcommand that only sends a command: nothing printed,
 /// and with --json its acknowledgement.
-Outcome acknowledged(const Ack& ack) { return Outcome{"", "", Codec<Ack>::write(ack)}; }
+Outcome acknowledged(std::string json) { return Outcome{"", "", std::move(json)}; }
 
 }  // namespace
 
-void declare_open(CLI::App& command, Invocation& invocation) {
+void declare_open(Declarer& command) {
   auto path = std::make_shared<std::string>();
-  command.add_option("PATH", *path)->required();
-  run_when_parsed(
-      command, invocation,
+  command.argument("PATH", *path);
+  command.run(
       [path](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
         const std::string sent = absolute_path(*path);
         if (auto opened = adapter.open_capture(sent); !opened) return std::unexpected(std::move(opened.error()));
-        return acknowledged(open_capture_ack(sent));
+        return acknowledged(open_json(sent));
       },
       Repeat::Unsafe);
 }
 
-void declare_close(CLI::App& command, Invocation& invocation) {
+void declare_close(Declarer& command) {
   auto all = std::make_shared<bool>(false);
-  command.add_flag("--all", *all, "Close every page instead of only the one in front");
-  run_when_parsed(
-      command, invocation,
+  command.flag("--all", *all, "Close every page instead of only the one in front");
+  command.run(
       [all](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
         if (auto closed = adapter.close_capture(*all); !closed) return std::unexpected(std::move(closed.error()));
-        return acknowledged(close_capture_ack(*all));
+        return acknowledged(close_json(*all));
       },
       Repeat::Unsafe);
 }
 
-void declare_start_capture(CLI::App& command, Invocation& invocation) {
-  run_when_parsed(
-      command, invocation,
+void declare_start_capture(Declarer& command) {
+  command.run(
       [](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
         if (auto started = adapter.start_capture(); !started) return std::unexpected(std::move(started.error()));
-        return acknowledged(start_capture_ack());
+        return acknowledged(start_capture_json());
       },
       Repeat::Unsafe);
 }
 
-void declare_stop_capture(CLI::App& command, Invocation& invocation) {
-  run_when_parsed(
-      command, invocation,
+void declare_stop_capture(Declarer& command) {
+  command.run(
       [](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
         if (auto stopped = adapter.stop_capture(); !stopped) return std::unexpected(std::move(stopped.error()));
-        return acknowledged(stop_capture_ack());
+        return acknowledged(stop_capture_json());
       },
       Repeat::Unsafe);
 }
 
-void declare_capture_status(CLI::App& command, Invocation& invocation) {
-  run_when_parsed(command, invocation, [](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
+void declare_capture_status(Declarer& command) {
+  command.run([](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
     auto status = adapter.capture_status();
     if (!status) return std::unexpected(std::move(status.error()));
     std::string text = capture_status_text(*status);
-    return Outcome{std::move(text), "", Codec<CaptureStatusResult>::write(capture_status_result(std::move(*status)))};
+    return Outcome{std::move(text), "", capture_status_json(std::move(*status))};
   });
 }
 
-void declare_wait_capture(CLI::App& command, Invocation& invocation) {
+void declare_wait_capture(Declarer& command) {
   // wait-capture's own --timeout shadows the global one after the subcommand,
   // so the parser files the value under whichever option it met. The two are
   // kept as one value: either one sets both the per-command limit and the
   // wait, the one after the subcommand winning, 30 when neither is given
   // (except that a wait of 0 leaves commands their default limit).
   auto timeout = std::make_shared<std::optional<std::uint64_t>>();
-  command.add_option("--timeout", *timeout, "Seconds to wait before giving up")
-      ->type_name("TIMEOUT")
-      ->check(whole_seconds())
-      ->default_str("30");
-  command.callback([&invocation, timeout] {
+  command.seconds("--timeout", *timeout, "TIMEOUT", "Seconds to wait before giving up", default_timeout);
+  command.when_parsed([timeout](Invocation& invocation) {
     if (*timeout) invocation.options.timeout = **timeout;
     const std::uint64_t wait = invocation.options.timeout;
     // A wait of 0 asks for one look at the application; it must not also make
@@ -102,8 +97,7 @@ void declare_wait_capture(CLI::App& command, Invocation& invocation) {
       if (!waited) return std::unexpected(std::move(waited.error()));
       std::string text = capture_wait_text(*waited);
       std::string summary = waited->settled ? "" : "# still busy after " + std::to_string(wait) + "s\n";
-      return Outcome{std::move(text), std::move(summary),
-                     Codec<WaitForCaptureResult>::write(wait_for_capture_result(std::move(*waited)))};
+      return Outcome{std::move(text), std::move(summary), wait_capture_json(std::move(*waited))};
     };
   });
 }
