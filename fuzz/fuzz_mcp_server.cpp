@@ -54,7 +54,7 @@ void check(std::string_view bytes) {
   // while the library cannot load.
   static const std::unique_ptr<WorkerPool> pool = std::move(*WorkerPool::start(8));
   static VantrelMcpServer server(
-      {"vantrel-mcp", program_version, "Fuzzing."}, *ToolTable::make(entries(all_tools())),
+      {"vantrel-mcp", program_version, "Fuzzing."}, *ToolTable::make(all_tools()),
       std::make_shared<SharedEngine>(Engine(std::filesystem::path("/nonexistent/libVantrel64.so"), SessionConfig{}, 0)),
       *pool);
   // The first byte chooses whether the session starts initialised, so both

@@ -108,7 +108,7 @@ int run(int argc, char** argv) {
     return 0;
   }
 
-  auto tools = ToolTable::make(entries(all_tools()));
+  auto tools = ToolTable::make(all_tools());
   if (!tools) {
     std::cerr << "Error: " << tools.error() << '\n' << std::flush;
     return 1;

@@ -6,9 +6,7 @@
 #pragma once
 
 #include <expected>
-#include <span>
 #include <string_view>
-#include <vector>
 
 #include "json_value.hpp"
 #include "mcp_error.hpp"
@@ -52,11 +50,5 @@ constexpr bool hints_agree(const Tool& tool) {
   if (tool.idempotent && tool.unsafe_to_repeat) return false;
   return tool.read_only || tool.idempotent || tool.unsafe_to_repeat;
 }
-
-/// The tool as the server lists and calls it.
-ToolEntry entry(const Tool& tool);
-
-/// Each tool as the server lists and calls it, in their order.
-std::vector<ToolEntry> entries(std::span<const Tool> tools);
 
 }  // namespace vantrel

@@ -3,10 +3,12 @@
 #include "tools.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "capture_tools.hpp"
 #include "image_tool.hpp"
 #include "report_tools.hpp"
+#include "tool.hpp"
 #include "tool_handler.hpp"
 
 namespace vantrel {
@@ -127,8 +129,30 @@ static_assert(std::ranges::all_of(table, hints_agree),
               "a read-only tool is neither destructive nor unsafe to repeat, an idempotent one is safe to repeat, "
               "and one that changes the application is idempotent or unsafe to repeat");
 
+/// The tool as the server lists and calls it.
+ToolEntry entry(const Tool& tool) {
+  // No tool reaches past the one application, so none is open-world.
+  const Json annotations = {{"readOnlyHint", tool.read_only},
+                            {"destructiveHint", tool.destructive},
+                            {"idempotentHint", tool.idempotent},
+                            {"openWorldHint", false}};
+  Json listing = {{"name", tool.name},
+                  {"title", tool.title},
+                  {"description", tool.description},
+                  {"annotations", annotations},
+                  {"inputSchema", tool.handler.input_schema()},
+                  {"outputSchema", tool.handler.output_schema()}};
+  return {tool.name, std::move(listing),
+          [call = tool.handler.call, unsafe_to_repeat = tool.unsafe_to_repeat](
+              const Json& arguments, ToolCall& context) { return call(arguments, context, unsafe_to_repeat); }};
+}
+
 }  // namespace
 
-std::span<const Tool> all_tools() { return table; }
+std::vector<ToolEntry> all_tools() {
+  std::vector<ToolEntry> tools;
+  for (const Tool& tool : table) tools.push_back(entry(tool));
+  return tools;
+}
 
 }  // namespace vantrel

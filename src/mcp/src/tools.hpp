@@ -1,13 +1,14 @@
 // Every tool vantrel-mcp serves, declared in one table.
 #pragma once
 
-#include <span>
+#include <vector>
 
-#include "tool.hpp"
+#include "tool_table.hpp"
 
 namespace vantrel {
 
-/// Every tool, in the order tools/list gives them.
-std::span<const Tool> all_tools();
+/// Every tool as the server lists and calls it, in the order tools/list
+/// gives them.
+std::vector<ToolEntry> all_tools();
 
 }  // namespace vantrel

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine.hpp"
-#include "tool.hpp"
 #include "tool_call.hpp"
 #include "tools.hpp"
 
@@ -22,8 +21,8 @@ namespace vantrel::testing {
 /// The tool of that name among all_tools(); throws when there is none, which
 /// fails the test that asked.
 inline ToolEntry tool_named(std::string_view name) {
-  for (const Tool& tool : all_tools()) {
-    if (tool.name == name) return entry(tool);
+  for (ToolEntry& tool : all_tools()) {
+    if (tool.name == name) return std::move(tool);
   }
   throw std::logic_error("no tool " + std::string(name));
 }

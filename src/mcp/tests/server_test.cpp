@@ -103,7 +103,7 @@ struct Wire {
   /// Serves `lines` to their end, or until reading fails after them when
   /// `read_fails`; gives what was written, one message a line.
   std::vector<nlohmann::json> serve(const std::vector<std::string>& lines,
-                                    std::vector<ToolEntry> tools = entries(all_tools()), bool read_fails = false) {
+                                    std::vector<ToolEntry> tools = all_tools(), bool read_fails = false) {
     std::string input;
     for (const auto& line : lines) input += line + "\n";
     FailingInput failing(input);
@@ -262,7 +262,7 @@ TEST(Server, TheSessionIsSetUpOnlyByTheWholeInitialisationExchange) {
   };
   for (const auto& c : cases) {
     Wire wire;
-    wire.serve(c.lines, entries(all_tools()), c.read_fails);
+    wire.serve(c.lines, all_tools(), c.read_fails);
     const std::string shown = c.lines.front().substr(0, 60) + " ... (" + std::to_string(c.lines.size()) +
                               " lines, read fails " + (c.read_fails ? "yes" : "no") + ")";
     if (c.failure) {
@@ -298,7 +298,7 @@ TEST(Server, ToolErrorsAsResults) {
   };
   Wire wire;
   wire.tool_errors = ToolErrors::Result;
-  std::vector<ToolEntry> tools = entries(all_tools());
+  std::vector<ToolEntry> tools = all_tools();
   tools.push_back(failing("full", Error(Error::PageLimitReached{})));
   tools.push_back(failing("broken", JobFault{JobFault::Poisoned{}}));
   auto replies = wire.serve({initialize, call(1, "wait_for_capture", R"({"timeout_seconds":"x"})"),
