@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "adapter.hpp"
+#include "adapter_definitions.hpp"
 #include "clock.hpp"
 #include "ffi.hpp"
 #include "processes.hpp"

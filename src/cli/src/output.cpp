@@ -8,7 +8,15 @@
 #include <system_error>
 #include <utility>
 
+#include "baseline_comparison.hpp"
+#include "capture.hpp"
+#include "export_file.hpp"
+#include "report_export.hpp"
 #include "timestamp.hpp"
+#include "transaction_intervals.hpp"
+#include "transaction_query.hpp"
+#include "transaction_summary.hpp"
+#include "waveform.hpp"
 
 namespace vantrel {
 namespace {

@@ -5,20 +5,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "baseline_comparison.hpp"
-#include "capture.hpp"
 #include "error.hpp"
-#include "export_file.hpp"
-#include "report_export.hpp"
-#include "transaction_intervals.hpp"
-#include "transaction_query.hpp"
-#include "transaction_summary.hpp"
-#include "waveform.hpp"
 
 namespace vantrel {
+
+// The results, by name alone: output.cpp and the callers include their headers.
+struct BaselineComparison;
+struct CaptureStatus;
+struct CaptureWait;
+struct ExportLook;
+enum class ReportSource : std::uint8_t;
+struct TransactionIntervals;
+struct TransactionPage;
+struct TransactionSummary;
+struct ExportedReport;
+struct WaveformImage;
 
 /// A failure as the user sees it: what went wrong, then why, outermost first.
 struct Failure {

@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "capture.hpp"
+#include "export_file.hpp"
+#include "report_export.hpp"
+#include "transaction_query.hpp"
+#include "transaction_summary.hpp"
+#include "waveform.hpp"
+
 namespace vantrel {
 namespace {
 

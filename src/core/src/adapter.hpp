@@ -4,34 +4,46 @@
 // (identity.hpp, count.hpp, capture.hpp, report_export.hpp, export_check.hpp,
 // transaction_query.hpp, transaction_summary.hpp, transaction_intervals.hpp,
 // baseline_comparison.hpp, waveform.hpp). Used by one caller at a time.
+//
+// The operations are declared here with their records named alone, so that a
+// unit calling a few of them sees only those it includes; their definitions
+// are in adapter_definitions.hpp, for the unit that instantiates an adapter.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "baseline_comparison.hpp"
 #include "capture.hpp"
 #include "clock.hpp"
-#include "count.hpp"
 #include "error.hpp"
-#include "export_check.hpp"
 #include "ffi.hpp"
 #include "file_reader.hpp"
-#include "identity.hpp"
-#include "report_export.hpp"
 #include "session.hpp"
-#include "transaction_intervals.hpp"
-#include "transaction_query.hpp"
-#include "transaction_summary.hpp"
-#include "waveform.hpp"
 
 namespace vantrel {
+
+enum class ReportSource : std::uint8_t;
+struct ResolvedSource;
+struct ExportRequest;
+struct ExportedReport;
+struct FileWatch;
+struct TransactionQuery;
+struct TransactionPage;
+struct SummaryRequest;
+struct TransactionSummary;
+struct IntervalRequest;
+struct TransactionIntervals;
+struct CompareRequest;
+struct BaselineComparison;
+class WaveformImageRequest;
+struct WaveformImage;
 
 template <VisaApi V, Clock C>
 class VantrelAdapter {
@@ -89,114 +101,5 @@ class VantrelAdapter {
   Session<V, C> session_;
   FileReader reader_;
 };
-
-// Defined outside the class, so that an explicit instantiation declaration
-// keeps them out of every translation unit but the one that instantiates.
-
-template <VisaApi V, Clock C>
-std::expected<std::string, Error> VantrelAdapter<V, C>::identify() {
-  return vantrel::identify(session_);
-}
-
-template <VisaApi V, Clock C>
-std::expected<std::vector<std::string>, Error> VantrelAdapter<V, C>::list_devices() {
-  return vantrel::list_devices(session_);
-}
-
-template <VisaApi V, Clock C>
-std::expected<std::uint64_t, Error> VantrelAdapter<V, C>::count(std::string_view command) {
-  return vantrel::count(session_, command);
-}
-
-template <VisaApi V, Clock C>
-std::expected<void, Error> VantrelAdapter<V, C>::open_capture(std::string_view path) {
-  return vantrel::open_capture(session_, path);
-}
-
-template <VisaApi V, Clock C>
-std::expected<void, Error> VantrelAdapter<V, C>::close_capture(bool all) {
-  return vantrel::close_capture(session_, all);
-}
-
-template <VisaApi V, Clock C>
-std::expected<void, Error> VantrelAdapter<V, C>::start_capture() {
-  return vantrel::start_capture(session_);
-}
-
-template <VisaApi V, Clock C>
-std::expected<void, Error> VantrelAdapter<V, C>::stop_capture() {
-  return vantrel::stop_capture(session_);
-}
-
-template <VisaApi V, Clock C>
-std::expected<CaptureStatus, Error> VantrelAdapter<V, C>::capture_status() {
-  return vantrel::capture_status(session_);
-}
-
-template <VisaApi V, Clock C>
-std::expected<std::string, Error> VantrelAdapter<V, C>::capture_phase() {
-  return vantrel::capture_phase(session_);
-}
-
-template <VisaApi V, Clock C>
-std::expected<std::optional<double>, Error> VantrelAdapter<V, C>::capture_progress() {
-  return vantrel::capture_progress(session_);
-}
-
-template <VisaApi V, Clock C>
-std::expected<CaptureWait, Error> VantrelAdapter<V, C>::wait_for_capture(std::chrono::nanoseconds timeout) {
-  return vantrel::wait_for_capture(session_, timeout);
-}
-
-template <VisaApi V, Clock C>
-std::expected<ResolvedSource, Error> VantrelAdapter<V, C>::resolve_source(std::optional<ReportSource> requested) {
-  return vantrel::resolve_source(session_, requested);
-}
-
-template <VisaApi V, Clock C>
-std::expected<ExportedReport, Error> VantrelAdapter<V, C>::export_report(const ExportRequest& request) {
-  return vantrel::export_report(session_, request);
-}
-
-template <VisaApi V, Clock C>
-std::expected<ExportedReport, Error> VantrelAdapter<V, C>::export_and_check_report(const ExportRequest& request,
-                                                                                 const FileWatch& watch) {
-  return vantrel::export_and_check_report(session_, reader_, request, watch);
-}
-
-template <VisaApi V, Clock C>
-std::expected<TransactionPage, Error> VantrelAdapter<V, C>::query_transactions(const TransactionQuery& query,
-                                                                               const FileWatch& watch) {
-  return vantrel::query_transactions(session_, query, watch);
-}
-
-template <VisaApi V, Clock C>
-std::expected<TransactionSummary, Error> VantrelAdapter<V, C>::summarize_transactions(const SummaryRequest& request,
-                                                                                      const FileWatch& watch) {
-  return vantrel::summarize_transactions(session_, request, watch);
-}
-
-template <VisaApi V, Clock C>
-std::expected<TransactionIntervals, Error> VantrelAdapter<V, C>::measure_intervals(const IntervalRequest& request,
-                                                                                   const FileWatch& watch) {
-  return vantrel::measure_intervals(session_, request, watch);
-}
-
-template <VisaApi V, Clock C>
-std::expected<BaselineComparison, Error> VantrelAdapter<V, C>::compare_with_baseline(const CompareRequest& request,
-                                                                                     const FileWatch& watch) {
-  return vantrel::compare_with_baseline(session_, request, watch);
-}
-
-template <VisaApi V, Clock C>
-std::expected<WaveformImage, Error> VantrelAdapter<V, C>::export_waveform_image(
-    const WaveformImageRequest& request) {
-  return vantrel::export_waveform_image(session_, request);
-}
-
-template <VisaApi V, Clock C>
-std::expected<Reply, Error> VantrelAdapter<V, C>::raw(std::string_view command) {
-  return session_.command(command);
-}
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "adapter.hpp"
+#include "adapter_definitions.hpp"
 #include "fake_session.hpp"
 #include "fake_visa.hpp"
 #include "file_reader.hpp"

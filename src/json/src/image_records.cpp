@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "time.hpp"
+#include "waveform.hpp"
 
 namespace vantrel {
 

@@ -8,9 +8,10 @@
 #include <tuple>
 
 #include "codec.hpp"
-#include "waveform.hpp"
 
 namespace vantrel {
+
+struct WaveformImage;
 
 /// export_waveform_image.
 struct WaveformImageResult {

@@ -1,6 +1,8 @@
 // The engine: lazy discovery and connection, and when to let the connection go.
 #include "engine.hpp"
 
+#include "adapter_definitions.hpp"
+
 namespace vantrel {
 
 // The one instantiation of the server's adapter (engine.hpp declares it extern).

@@ -12,6 +12,7 @@
 #include "platform_text.hpp"
 #include "time.hpp"
 #include "tool_call.hpp"
+#include "waveform.hpp"
 
 namespace vantrel {
 namespace {

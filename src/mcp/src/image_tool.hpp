@@ -18,9 +18,10 @@
 #include "image_records.hpp"
 #include "step.hpp"
 #include "tool_handler.hpp"
-#include "waveform.hpp"
 
 namespace vantrel {
+
+class WaveformImageRequest;
 
 enum class StepDirection { After, Before };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "expected_matchers.hpp"
+#include "step.hpp"
 #include "tool_testing.hpp"
 
 namespace vantrel {
