@@ -14,11 +14,11 @@
 
 namespace vantrel {
 
-/// A handler made uniform (handler<> of tool_handler.hpp makes it): the
-/// schemas of its parameter and result records,
-/// and a call that reads the arguments (refusing them with -32602 before
-/// anything runs), runs the handler and writes its result record, or maps
-/// its failure as that of a tool `unsafe_to_repeat` or not.
+/// A handler made uniform (by handler<> of tool_handler.hpp): the schemas of
+/// its parameter and result records, and a call that reads the arguments
+/// (refusing them with -32602 before anything runs), runs the handler and
+/// writes its result record, or maps its failure as that of a tool
+/// `unsafe_to_repeat` or not.
 struct ToolHandler {
   Json (*input_schema)();
   Json (*output_schema)();
@@ -29,8 +29,9 @@ struct ToolHandler {
 /// are its annotations: `read_only`, it only looks; `destructive`, it may
 /// throw away what the application holds; `idempotent`, the identical call
 /// twice does no more than once. `unsafe_to_repeat` is what its errors say: a
-/// command of it that timed out may have been applied, so sending it again
-/// could apply it twice.
+/// command of it that timed out or lost its connection may have been applied,
+/// so sending it again could apply it twice (connecting never times out, so
+/// the flag changes only what its commands did).
 struct Tool {
   std::string_view name;
   std::string_view title;
