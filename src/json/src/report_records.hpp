@@ -51,7 +51,7 @@ struct RecordInfo<ColumnFilter> {
 /// The layout flags of an export, which stand beside its path.
 template <>
 struct RecordInfo<ReportLayout> {
-  static constexpr std::string_view name = "ReportLayoutParams";
+  static constexpr std::string_view name = "ReportLayout";
   static constexpr auto fields = std::tuple{
       field("include_timestamp", &ReportLayout::include_timestamp,
             "Keep the timestamp column. Logic Analyzer report only.", Presence::Defaulted),
@@ -85,7 +85,7 @@ struct RecordInfo<ExportRequest> {
 /// query_transactions' arguments; `limit` is capped by the operation.
 template <>
 struct RecordInfo<TransactionQuery> {
-  static constexpr std::string_view name = "QueryTransactionsParams";
+  static constexpr std::string_view name = "TransactionQuery";
   static constexpr auto fields = std::tuple{
       field<UintCodec>("offset", &TransactionQuery::offset, "First row to return, counting from zero.",
                        Presence::Defaulted),
@@ -110,7 +110,7 @@ struct RecordInfo<TransactionQuery> {
 /// check_summary_request.
 template <>
 struct RecordInfo<SummaryRequest> {
-  static constexpr std::string_view name = "SummarizeTransactionsParams";
+  static constexpr std::string_view name = "SummaryRequest";
   static constexpr auto fields = std::tuple{
       field("filters", &SummaryRequest::filters,
             "Conditions a row must meet, ALL of them, exactly as for\n`query_transactions`.", Presence::Omittable),
