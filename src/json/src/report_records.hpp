@@ -132,7 +132,7 @@ struct RecordInfo<SummaryRequest> {
 /// measure_intervals' arguments; `bins` is checked by check_interval_request.
 template <>
 struct RecordInfo<IntervalRequest> {
-  static constexpr std::string_view name = "MeasureIntervalsParams";
+  static constexpr std::string_view name = "IntervalRequest";
   static constexpr auto fields = std::tuple{
       field("from", &IntervalRequest::from,
             "Conditions a row must meet to start an interval, ALL of them, in the\nform of `filters` of "
@@ -156,7 +156,7 @@ struct RecordInfo<IntervalRequest> {
 /// compare_with_baseline's arguments, checked by check_compare_request.
 template <>
 struct RecordInfo<CompareRequest> {
-  static constexpr std::string_view name = "CompareWithBaselineParams";
+  static constexpr std::string_view name = "CompareRequest";
   static constexpr auto fields = std::tuple{
       field("baseline", &CompareRequest::baseline,
             "The report file to compare with, written earlier by `export_report`\non this server's host: CSV when its "
