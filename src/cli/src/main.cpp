@@ -33,6 +33,10 @@
 #include "unknown_name.hpp"
 #include "version.hpp"
 
+#ifdef _WIN32
+#include "platform_text_win32.hpp"
+#endif
+
 namespace vantrel {
 namespace {
 

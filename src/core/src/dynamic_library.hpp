@@ -29,6 +29,8 @@ class DynamicLibrary {
 
  private:
   explicit DynamicLibrary(void* handle) : handle_(handle) {}
+  static void unload(void* handle);
+
   void* handle_;
 };
 

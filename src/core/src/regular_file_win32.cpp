@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "folder_relative_win32.hpp"
-#include "platform_text.hpp"
+#include "platform_text_win32.hpp"
 #include "temp_dir.hpp"
 
 namespace vantrel {

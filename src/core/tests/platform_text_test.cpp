@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform_text_win32.hpp"
 #else
 #include <cstdlib>
 #endif

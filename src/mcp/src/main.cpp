@@ -30,6 +30,10 @@
 #include "version.hpp"
 #include "worker_pool.hpp"
 
+#ifdef _WIN32
+#include "platform_text_win32.hpp"
+#endif
+
 namespace vantrel {
 namespace {
 
