@@ -1,7 +1,6 @@
 // Start-up on Windows: SetDllDirectoryW, and console streams through WriteConsoleW.
 #include "platform_start.hpp"
 
-#ifdef _WIN32
 #include <windows.h>
 
 #include <algorithm>
@@ -12,12 +11,8 @@
 #include <string_view>
 
 #include "platform_text.hpp"
-#endif
 
 namespace vantrel {
-
-#ifdef _WIN32
-
 namespace {
 
 // The length of `text` without a character cut short at its end, which the next write
@@ -115,11 +110,5 @@ void start_platform() {
   SetDllDirectoryW(program_folder().c_str());
   static ConsoleStreams console;
 }
-
-#else
-
-void start_platform() {}
-
-#endif
 
 }  // namespace vantrel
