@@ -1,4 +1,5 @@
-// Finding and loading the client library.
+// Finding and loading the client library; the platform's default name is in
+// loader_posix.cpp and loader_win32.cpp.
 #include "loader.hpp"
 
 #include <string_view>
@@ -8,14 +9,6 @@
 #include "platform_text.hpp"
 
 namespace vantrel {
-
-std::filesystem::path default_library_name() {
-#ifdef _WIN32
-  return "Vantrel64.dll";
-#else
-  return "libVantrel64.so";
-#endif
-}
 
 std::optional<std::filesystem::path> path_from_env() {
   const auto value = environment_variable("VANTREL_LIBRARY");
