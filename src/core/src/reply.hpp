@@ -1,4 +1,4 @@
-// Readers of the application's replies. `flag` and `percent` never fail: a
+// A command's reply, and its readers. `flag` and `percent` never fail: a
 // reply without the expected form reads as false or as no figure; a count
 // that is not one fails.
 #pragma once
@@ -10,9 +10,12 @@
 #include <string_view>
 
 #include "error.hpp"
-#include "session.hpp"
 
 namespace vantrel {
+
+/// A command's reply (Session::command): absent when the command produced
+/// none.
+using Reply = std::optional<std::string>;
 
 /// The reply text of a command that must answer with data; the session's
 /// error unchanged, or Command(NoReturnData) when there is no reply.

@@ -18,6 +18,7 @@
 #include "clock.hpp"
 #include "error.hpp"
 #include "ffi.hpp"
+#include "reply.hpp"
 #include "utf8.hpp"
 
 namespace vantrel {
@@ -41,9 +42,6 @@ constexpr std::chrono::nanoseconds seconds_limit(std::uint64_t seconds) {
   constexpr std::uint64_t max_seconds = 100ull * 365 * 24 * 3600;
   return std::chrono::seconds(static_cast<std::int64_t>(std::min(seconds, max_seconds)));
 }
-
-/// A command's reply: absent when the command produced none.
-using Reply = std::optional<std::string>;
 
 template <VisaApi V, Clock C>
 class Session {
