@@ -1,5 +1,6 @@
 // The client library's seven operations: the VisaApi interface (bound at
-// compile time), DynVisa (the loaded library) and SharedVisa (a shared handle).
+// compile time) and what its command-result call answers (CommandResult),
+// DynVisa (the loaded library) and SharedVisa (a shared handle).
 #pragma once
 
 #include <concepts>
@@ -24,6 +25,15 @@ concept VisaApi = requires(V& v, std::int32_t code, const char* command, std::sp
   { v.read(buffer) } -> std::same_as<std::int32_t>;    // reply length, or <= 0 on failure
   { v.err_code() } -> std::same_as<std::int32_t>;
   { v.get_command_result() } -> std::same_as<std::int32_t>;
+};
+
+/// What get_command_result says of the last command written; any other
+/// value is unexpected.
+enum class CommandResult : std::int32_t {
+  NoReply = 0,       // finished without a reply
+  ReplyWaiting = 1,  // finished, its reply waiting for read
+  Failed = 2,        // failed, the reason in err_code
+  Running = 3,       // still running
 };
 
 /// The loaded client library: its seven entry points and the library handle.

@@ -136,14 +136,14 @@ std::expected<Reply, Error> Session<V, C>::command(std::string_view text) {
   delay = config_.poll_interval;
   for (;;) {
     const std::int32_t result = visa_.get_command_result();
-    switch (result) {
-      case 0:
+    switch (static_cast<CommandResult>(result)) {
+      case CommandResult::NoReply:
         return Reply{};
-      case 1:
+      case CommandResult::ReplyWaiting:
         return read_reply();
-      case 2:
+      case CommandResult::Failed:
         return std::unexpected(Error::from_status(last_status()));
-      case 3:
+      case CommandResult::Running:
         break;
       default:
         // The result value is no status code, so it is never given a status's name.
