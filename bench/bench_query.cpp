@@ -27,10 +27,10 @@
 #include "adapter.hpp"
 #include "adapter_definitions.hpp"
 #include "clock.hpp"
-#include "ffi.hpp"
 #include "processes.hpp"
 #include "report.hpp"
 #include "sim_process.hpp"
+#include "visa.hpp"
 
 namespace {
 

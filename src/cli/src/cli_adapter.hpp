@@ -3,7 +3,7 @@
 
 #include "adapter.hpp"
 #include "clock.hpp"
-#include "ffi.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

@@ -19,7 +19,6 @@
 #include "declarer.hpp"
 #include "docs_option.hpp"
 #include "error.hpp"
-#include "ffi.hpp"
 #include "json_output.hpp"
 #include "output.hpp"
 #include "parser_arguments.hpp"
@@ -32,6 +31,7 @@
 #include "subcommand.hpp"
 #include "unknown_name.hpp"
 #include "version.hpp"
+#include "visa.hpp"
 
 #ifdef _WIN32
 #include "platform_text_win32.hpp"

@@ -14,8 +14,8 @@
 #include "clock.hpp"
 #include "connection_options.hpp"
 #include "error.hpp"
-#include "ffi.hpp"
 #include "status_line.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

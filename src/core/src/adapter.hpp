@@ -23,9 +23,9 @@
 #include "capture.hpp"
 #include "clock.hpp"
 #include "error.hpp"
-#include "ffi.hpp"
 #include "file_reader.hpp"
 #include "session.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

@@ -15,11 +15,11 @@
 #include "clock.hpp"
 #include "error.hpp"
 #include "export_file.hpp"
-#include "ffi.hpp"
 #include "file_reader.hpp"
 #include "report.hpp"
 #include "report_export.hpp"
 #include "session.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

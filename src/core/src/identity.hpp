@@ -8,9 +8,9 @@
 
 #include "clock.hpp"
 #include "error.hpp"
-#include "ffi.hpp"
 #include "reply.hpp"
 #include "session.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

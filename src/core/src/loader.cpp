@@ -5,8 +5,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "ffi.hpp"
 #include "platform_text.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

@@ -15,8 +15,8 @@
 #include "command.hpp"
 #include "count.hpp"
 #include "error.hpp"
-#include "ffi.hpp"
 #include "session.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

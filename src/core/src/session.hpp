@@ -17,9 +17,9 @@
 #include "app_type.hpp"
 #include "clock.hpp"
 #include "error.hpp"
-#include "ffi.hpp"
 #include "reply.hpp"
 #include "utf8.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

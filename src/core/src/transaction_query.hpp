@@ -20,13 +20,13 @@
 #include "clock.hpp"
 #include "error.hpp"
 #include "export_file.hpp"
-#include "ffi.hpp"
 #include "file_reader.hpp"
 #include "report.hpp"
 #include "report_export.hpp"
 #include "session.hpp"
 #include "signal_cleanup.hpp"
 #include "temp_dir.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "expected_matchers.hpp"
-#include "ffi.hpp"
 #include "platform_text.hpp"
 #include "temp_dir.hpp"
+#include "visa.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

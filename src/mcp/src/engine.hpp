@@ -18,9 +18,9 @@
 #include "adapter.hpp"
 #include "clock.hpp"
 #include "error.hpp"
-#include "ffi.hpp"
 #include "job_fault.hpp"
 #include "session.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 
