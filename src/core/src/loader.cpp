@@ -1,12 +1,8 @@
-// Finding and loading the client library; the platform's default name is in
+// Where the client library is looked for; the platform's default name is in
 // loader_posix.cpp and loader_win32.cpp.
 #include "loader.hpp"
 
-#include <string_view>
-#include <type_traits>
-
 #include "platform_text.hpp"
-#include "visa.hpp"
 
 namespace vantrel {
 
@@ -23,46 +19,6 @@ std::vector<std::filesystem::path> candidate_paths(const std::optional<std::file
   if (env_path) out.push_back(*env_path);
   out.push_back(default_library_name());
   return out;
-}
-
-std::expected<DynVisa, Error> DynVisa::load(const std::filesystem::path& path) {
-  // Errors show the path as UTF-8 text even when it is not valid Unicode.
-  const std::string shown = path_text(path);
-  auto library = DynamicLibrary::open(path);
-  if (!library) return std::unexpected(Error::LibraryLoad{shown, std::move(library.error())});
-
-  DynVisa visa(std::move(*library));
-  // Resolved in this order so that the first missing export is the one reported.
-  std::string_view missing;
-  auto resolve = [&](std::string_view name, auto& slot) {
-    if (!missing.empty()) return;
-    void* address = visa.library_.symbol(name.data());
-    if (!address) missing = name;
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(address);
-  };
-  resolve("viSelectAppType", visa.select_app_type_);
-  resolve("viOpenRM", visa.open_rm_);
-  resolve("viCloseRM", visa.close_rm_);
-  resolve("viWrite", visa.write_);
-  resolve("viRead", visa.read_);
-  resolve("viErrCode", visa.err_code_);
-  resolve("viGetCommandResult", visa.get_command_result_);
-  if (!missing.empty()) return std::unexpected(Error::MissingSymbol{shown, missing});
-  return visa;
-}
-
-std::expected<DynVisa, Error> DynVisa::discover(const std::optional<std::filesystem::path>& explicit_path) {
-  auto candidates = candidate_paths(explicit_path, path_from_env());
-  if (candidates.empty()) return std::unexpected(Error::LibraryNotFound{});
-  if (explicit_path) return load(candidates.front());
-
-  std::optional<Error> first_failure;
-  for (const auto& path : candidates) {
-    auto visa = load(path);
-    if (visa) return visa;
-    if (!first_failure) first_failure = std::move(visa.error());
-  }
-  return std::unexpected(std::move(*first_failure));
 }
 
 }  // namespace vantrel
