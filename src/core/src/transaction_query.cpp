@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "platform_text.hpp"
+#include "signal_cleanup.hpp"
+#include "temp_dir.hpp"
 
 namespace vantrel {
 namespace {
@@ -62,6 +64,13 @@ std::expected<PageFile, Error> next_page_file() {
   }
   return file;
 }
+
+std::filesystem::path PageFile::path() const { return folder->path() / name; }
+
+PageFileRemoval::PageFileRemoval(const PageFile& file)
+    : file_(file), on_signal_(std::make_unique<RemovedOnSignal>(file.folder->native_handle(), file.name)) {}
+
+PageFileRemoval::~PageFileRemoval() { (void)file_.folder->remove(file_.name); }
 
 std::string command_path(const std::filesystem::path& path) {
   std::string text = path_text(path);

@@ -24,11 +24,12 @@
 #include "report.hpp"
 #include "report_export.hpp"
 #include "session.hpp"
-#include "signal_cleanup.hpp"
-#include "temp_dir.hpp"
 #include "visa.hpp"
 
 namespace vantrel {
+
+class PrivateFolder;
+class RemovedOnSignal;
 
 /// One condition a row must meet.
 struct ColumnFilter {
@@ -100,7 +101,7 @@ struct PageFile {
   std::shared_ptr<const PrivateFolder> folder;
   std::filesystem::path name;
   /// Its path, as the application is told it.
-  std::filesystem::path path() const { return folder->path() / name; }
+  std::filesystem::path path() const;
 };
 
 /// A fresh temporary export file, "vantrel-page-{pid}-{seq}.csv" in this
@@ -112,6 +113,21 @@ struct PageFile {
 
 /// The path as the export command names it: text, with forward slashes.
 std::string command_path(const std::filesystem::path& path);
+
+/// Removes `file` when it goes (a failure to is left to the folder's own
+/// removal), and while it lives has a signal that ends the process remove it
+/// (signal_cleanup.hpp).
+class PageFileRemoval {
+ public:
+  explicit PageFileRemoval(const PageFile& file);
+  ~PageFileRemoval();
+  PageFileRemoval(const PageFileRemoval&) = delete;
+  PageFileRemoval& operator=(const PageFileRemoval&) = delete;
+
+ private:
+  const PageFile& file_;
+  std::unique_ptr<RemovedOnSignal> on_signal_;
+};
 
 /// Column filters as a report's rows are matched against them: each one's
 /// column looked up once the header is read, its text lowered once. Refers
@@ -216,7 +232,7 @@ template <VisaApi V, Clock C, typename MakeVisitor>
   auto command = save_range(source, command_path(file->path()), plan.first_row, plan.last_row, columns - 1);
   if (!command) return std::unexpected(std::move(command.error()));
 
-  const RemovedOnSignal on_signal(file->folder->native_handle(), file->name);
+  const PageFileRemoval removal(*file);
   auto read_back = [&]() -> std::expected<ReadExport<std::invoke_result_t<MakeVisitor&>>, Error> {
     auto sent = session.command(*command);
     if (!sent) return std::unexpected(std::move(sent.error()));
@@ -225,8 +241,6 @@ template <VisaApi V, Clock C, typename MakeVisitor>
                          plan.last_row - plan.first_row + 1, files_in(file->folder), file->name,
                          std::move(make_visitor), watch);
   }();
-  // A failure to remove it is left to the folder's own removal.
-  (void)file->folder->remove(file->name);
   return read_back;
 }
 
