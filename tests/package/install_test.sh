@@ -22,7 +22,7 @@ check_consumer() {
   "$CMAKE" --build "$dir" >>"$dir.log" 2>&1 || { cat "$dir.log" >&2; fail "building the consumer against $1"; }
   local out
   out=$("$dir/consumer")
-  [ "$out" = "vantrel $version: 5us σας" ] || fail "the consumer printed '$out'"
+  [ "$out" = "vantrel $version: 5us" ] || fail "the consumer printed '$out'"
 }
 
 # check_idn PREFIX: the vantrel of PREFIX reaches the zelkor-sim of PREFIX
