@@ -11,12 +11,6 @@
 
 namespace vantrel {
 
-/// The known name `typed` most likely stands for: the nearest by edits (a
-/// letter added, dropped, changed, or two neighbours swapped), within two
-/// edits or a third of the name, the first in `known` on a tie; else the one
-/// name it begins, when it begins exactly one; else none.
-std::optional<std::string_view> nearest_name(std::string_view typed, std::span<const std::string_view> known);
-
 /// After `app` failed to parse `args` (the arguments after the program's
 /// name): "unknown subcommand 'opne'; did you mean 'open'?" when no
 /// subcommand was recognised and the first argument left over is not an
