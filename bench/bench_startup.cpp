@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client_command.hpp"
@@ -46,8 +47,9 @@ struct OwnTime {
 
 /// Alternates single calls to vantrel-mcp, to the application and to the
 /// do-nothing server, in rounds of 201 after one to warm up, numbering the
-/// requests from `id`; nothing when a call fails.
-std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothing, int rounds, std::uint64_t& id) {
+/// requests from `id`, each call after `pause`; nothing when a call fails.
+std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothing, int rounds, std::uint64_t& id,
+                                std::chrono::microseconds pause = {}) {
   std::vector<double> mcp_medians, app_medians, nothing_medians;
   for (int round = -1; round < rounds; ++round) {
     std::vector<double> mcp_calls, app_calls, nothing_calls;
@@ -55,6 +57,7 @@ std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothi
     // another finds the application (or the pipes) warm from it.
     // Both servers answer with vantrel-mcp's result.
     const auto call_server = [&](bench::McpProcess& server, std::vector<double>& calls) {
+      if (pause.count() > 0) std::this_thread::sleep_for(pause);
       const auto start = Clock::now();
       server.send(bench::request(++id, "tools/call", list_devices));
       const auto reply = server.receive();
@@ -64,6 +67,7 @@ std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothi
     const auto call_mcp = [&] { return call_server(mcp, mcp_calls); };
     const auto call_nothing = [&] { return call_server(nothing, nothing_calls); };
     const auto call_app = [&] {
+      if (pause.count() > 0) std::this_thread::sleep_for(pause);
       const auto start = Clock::now();
       const bool done = bench::client_command("*IDN?").has_value();
       app_calls.push_back(micros_since(start));
@@ -96,7 +100,7 @@ std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothi
 }
 
 void print_own_time(const char* label, const OwnTime& t) {
-  std::printf("%-20s %7.1f us   application %6.1f us   do-nothing server %6.1f us   the server's own %6.1f us\n",
+  std::printf("%-24s %7.1f us   application %6.1f us   do-nothing server %6.1f us   the server's own %6.1f us\n",
               label, t.mcp, t.application, t.nothing, t.mcp - t.application - t.nothing);
 }
 
@@ -161,6 +165,12 @@ int main(int argc, char** argv) {
   const auto idle = own_time(*mcp, *nothing, rounds, id);
   if (!idle) return 1;
   print_own_time("tools/call", *idle);
+  // The same with the client pausing between calls, as an agent does: a
+  // server's thread that waits for work no longer than a call takes has gone
+  // to sleep by the next one, and waking it is paid on every call.
+  const auto paused = own_time(*mcp, *nothing, rounds, id, std::chrono::milliseconds(1));
+  if (!paused) return 1;
+  print_own_time("tools/call, 1 ms apart", *paused);
   // The same with every processor also wanted by a low-priority process. A
   // thread that gives its processor away while it waits for work then sees
   // the work only after the other process's time slice.

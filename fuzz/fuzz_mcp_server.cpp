@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "engine_queue.hpp"
 #include "require.hpp"
 #include "server.hpp"
 #include "tools.hpp"
 #include "utf8.hpp"
 #include "version.hpp"
-#include "worker_pool.hpp"
 
 namespace vantrel {
 namespace {
@@ -52,11 +52,11 @@ void check(std::string_view bytes) {
   // One server for every input, as its construction costs far more than a
   // short input: it keeps no state between sessions, and its engine none
   // while the library cannot load.
-  static const std::unique_ptr<WorkerPool> pool = std::move(*WorkerPool::start(8));
+  static EngineQueue queue(max_pending_calls);
   static VantrelMcpServer server(
       {"vantrel-mcp", program_version, "Fuzzing."}, *ToolTable::make(all_tools()),
       std::make_shared<SharedEngine>(Engine(std::filesystem::path("/nonexistent/libVantrel64.so"), SessionConfig{}, 0)),
-      *pool);
+      queue);
   // The first byte chooses whether the session starts initialised, so both
   // states are reached without the fuzzer having to write the handshake.
   std::string text;

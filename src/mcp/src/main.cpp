@@ -20,6 +20,7 @@
 
 #include "docs_option.hpp"
 #include "engine.hpp"
+#include "engine_queue.hpp"
 #include "parser_arguments.hpp"
 #include "parser_options.hpp"
 #include "platform_start.hpp"
@@ -28,7 +29,6 @@
 #include "signal_cleanup.hpp"
 #include "tools.hpp"
 #include "version.hpp"
-#include "worker_pool.hpp"
 
 #ifdef _WIN32
 #include "platform_text_win32.hpp"
@@ -60,17 +60,13 @@ constexpr ManSection manual_sections[] = {
     {"SEE ALSO", "vantrel(1)"},
 };
 
-// Jobs wait for the engine lock on their own threads; more than this many
-// calls in flight wait for a thread instead.
-constexpr std::size_t max_workers = 64;
-
-
 }  // namespace
 
 int run(int argc, char** argv) {
 #ifdef __GLIBC__
-  // Jobs run one at a time, on whichever worker is free: an arena of its own
-  // for every worker would only keep what the jobs freed in more places.
+  // Jobs run one at a time, on whichever thread reads a call to an idle
+  // engine: an arena of its own for every thread would only keep what the
+  // jobs freed in more places.
   mallopt(M_ARENA_MAX, 1);
 #endif
   // A signal while a query waits for its export removes the file first.
@@ -117,11 +113,6 @@ int run(int argc, char** argv) {
     std::cerr << "Error: " << tools.error() << '\n' << std::flush;
     return 1;
   }
-  auto pool = WorkerPool::start(max_workers);
-  if (!pool) {
-    std::cerr << "Failed building the Runtime: " << pool.error() << '\n' << std::flush;
-    return 1;
-  }
 
 #ifdef SIGPIPE
   // A client that stops reading must not kill a job half way; writes then
@@ -133,7 +124,8 @@ int run(int argc, char** argv) {
   if (cli.library) library_path = path_from_utf8(*cli.library);
   auto engine = std::make_shared<SharedEngine>(
       Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code(cli)));
-  VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(*tools), std::move(engine), **pool,
+  EngineQueue queue(max_pending_calls);
+  VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(*tools), std::move(engine), queue,
                           tool_errors == "result" ? ToolErrors::Result : ToolErrors::JsonRpc);
   auto served = server.serve(std::cin, std::cout);
   if (!served) {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "job_fault.hpp"
@@ -151,7 +153,7 @@ bool LineReader::next(Line& line) {
   }
 }
 
-/// One session's state, shared between the reading thread and the jobs.
+/// One session's state, shared between its two threads and the jobs.
 struct VantrelMcpServer::Connection {
   explicit Connection(std::ostream& out) : out(out) {}
 
@@ -167,15 +169,11 @@ struct VantrelMcpServer::Connection {
     out.flush();
   }
 
-  /// Notes a call handed to a job, under its request id, with the source of
-  /// its stop; false, noting nothing, when max_pending_calls are already
-  /// pending.
-  bool begin_call(const std::string& key, const std::stop_source& cancelled) {
+  /// Notes a call handed to the engine's queue, under its request id, with
+  /// the source of its stop.
+  void begin_call(const std::string& key, const std::stop_source& cancelled) {
     std::lock_guard lock(calls_mutex);
-    if (running >= max_pending_calls) return false;
     calls[key] = cancelled;
-    ++running;
-    return true;
   }
 
   /// Forgets the call's request id; false when the call was cancelled.
@@ -185,12 +183,6 @@ struct VantrelMcpServer::Connection {
     return !cancelled.stop_requested();
   }
 
-  /// The last thing a job does, after any response has been written.
-  void end_call() {
-    std::lock_guard lock(calls_mutex);
-    if (--running == 0) calls_done.notify_all();
-  }
-
   void cancel(const std::string& key) {
     std::lock_guard lock(calls_mutex);
     if (auto call = calls.find(key); call != calls.end()) call->second.request_stop();
@@ -198,54 +190,122 @@ struct VantrelMcpServer::Connection {
 
   std::ostream& out;
   std::mutex out_mutex;
-  // Touched by the reading thread only. `initialised` once initialize is
-  // answered; `set_up` once the client's initialized notification follows,
-  // which completes the exchange.
+  // Touched by the thread that has the turn only. `initialised` once
+  // initialize is answered; `set_up` once the client's initialized
+  // notification follows, which completes the exchange.
   bool initialised = false;
   bool set_up = false;
 
   // Tool calls in flight, by request id, with the sources of their stops.
   std::mutex calls_mutex;
-  std::condition_variable calls_done;
-  std::size_t running = 0;
   std::map<std::string, std::stop_source> calls;
 };
 
+/// The turn at the input, which a session's two threads pass between them.
+/// Reading takes no lock: only the thread holding the turn reads, and the
+/// turn passes under the mutex.
+struct VantrelMcpServer::Turn {
+  explicit Turn(std::istream& in) : reader(in, max_message_bytes) {}
+
+  /// Waits for the turn; false once the input has ended.
+  bool take() {
+    std::unique_lock lock(mutex);
+    free.wait(lock, [&] { return !taken || ended; });
+    if (ended) return false;
+    taken = true;
+    return true;
+  }
+
+  /// Gives the turn to the other thread, which reads on while this one runs
+  /// the engine's queue.
+  void give() {
+    {
+      std::lock_guard lock(mutex);
+      taken = false;
+    }
+    free.notify_one();
+  }
+
+  /// The input ended: neither thread takes the turn again.
+  void end() {
+    {
+      std::lock_guard lock(mutex);
+      ended = true;
+    }
+    free.notify_all();
+  }
+
+  LineReader reader;
+  LineReader::Line line;
+  std::mutex mutex;
+  std::condition_variable free;
+  bool taken = false;
+  bool ended = false;
+};
+
 VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine,
-                                   WorkerPool& pool, ToolErrors tool_errors)
+                                   EngineQueue& queue, ToolErrors tool_errors)
     : identity_(identity),
       tools_(std::move(tools)),
       engine_(std::move(engine)),
-      pool_(pool),
+      queue_(queue),
       tool_errors_(tool_errors) {}
 
 std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::ostream& out) {
   // Reading must not flush `out` behind the jobs' backs.
   in.tie(nullptr);
   Connection connection(out);
-  LineReader reader(in, max_message_bytes);
-  LineReader::Line line;
-  while (reader.next(line)) {
-    try {
-      if (line.too_long) {
-        connection.send(error_message(nullptr, rpc_error(rpc_code::invalid_request,
-                                                         "message too large: more than " +
-                                                             std::to_string(max_message_bytes) + " bytes")));
-      } else {
-        handle_line(connection, line.text);
-      }
-    } catch (const std::exception& e) {
-      connection.send(error_message(nullptr, rpc_error(rpc_code::internal_error, std::string("internal error: ") + e.what())));
-    }
+  Turn turn(in);
+  std::thread other;
+  try {
+    other = std::thread([&] { take_turns(connection, turn); });
+  } catch (const std::system_error& e) {
+    return std::unexpected("Failed building the Runtime: " + std::string(e.what()));
   }
-  {
-    std::unique_lock lock(connection.calls_mutex);
-    connection.calls_done.wait(lock, [&] { return connection.running == 0; });
-  }
+  take_turns(connection, turn);
+  // Each thread runs the queue to its end before it waits for the turn, so
+  // once both are done every call read has ended.
+  other.join();
   // Once set up, the session ends normally however its input ends.
   if (connection.set_up) return {};
-  if (reader.failed()) return std::unexpected(std::string("reading the input failed"));
+  if (turn.reader.failed()) return std::unexpected(std::string("reading the input failed"));
   return std::unexpected(std::string("the input closed before the session was initialised"));
+}
+
+void VantrelMcpServer::take_turns(Connection& connection, Turn& turn) {
+  while (turn.take()) {
+    for (;;) {
+      if (!turn.reader.next(turn.line)) {
+        turn.end();
+        return;
+      }
+      bool run_engine = false;
+      try {
+        if (turn.line.too_long) {
+          connection.send(error_message(nullptr, rpc_error(rpc_code::invalid_request,
+                                                           "message too large: more than " +
+                                                               std::to_string(max_message_bytes) + " bytes")));
+        } else {
+          run_engine = handle_line(connection, turn.line.text);
+        }
+      } catch (const std::exception& e) {
+        connection.send(
+            error_message(nullptr, rpc_error(rpc_code::internal_error, std::string("internal error: ") + e.what())));
+      }
+      if (run_engine) {
+        // The turn stays with this thread until a job waits: a call the
+        // application answers at once then costs no hand-over.
+        bool given = false;
+        engine_->wait_notice().arm([&] {
+          turn.give();
+          given = true;
+        });
+        queue_.run_queued();
+        engine_->wait_notice().disarm();
+        if (given) break;
+      }
+    }
+  }
 }
 
 Json VantrelMcpServer::get_info(const Json& params) const {
@@ -255,8 +315,8 @@ Json VantrelMcpServer::get_info(const Json& params) const {
           {"instructions", identity_.instructions}};
 }
 
-void VantrelMcpServer::handle_line(Connection& connection, const std::string& line) {
-  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+bool VantrelMcpServer::handle_line(Connection& connection, const std::string& line) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return false;
   if (const auto nul = line.find('\0'); nul != std::string::npos) {
     // JSON text holds none, and nlohmann's parser takes one for the end of
     // the text: a message followed by a NUL and anything at all would be read.
@@ -264,14 +324,14 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
         nullptr, rpc_error(rpc_code::parse_error, "parse error: parse error at line 1, column " + std::to_string(nul + 1) +
                                                       ": syntax error - unexpected NUL byte (U+0000); in a string "
                                                       "it must be escaped as \\u0000")));
-    return;
+    return false;
   }
   if (nests_deeper_than(line, max_nesting_depth)) {
     // Reading it would recurse once per level, deep enough to overflow the stack.
     connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error,
                                                      "parse error: the message nests arrays and objects deeper than " +
                                                          std::to_string(max_nesting_depth) + " levels")));
-    return;
+    return false;
   }
   Json message;
   try {
@@ -280,10 +340,11 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
     // Besides syntax errors the parser refuses numbers beyond a double's
     // range (such as 1e400); either way the line cannot be read.
     connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
-    return;
+    return false;
   }
   const auto invalid = [&](const Json& id, std::string reason) {
     connection.send(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + std::move(reason))));
+    return false;
   };
   if (message.is_array()) return invalid(nullptr, "batches are not supported");
   if (!message.is_object()) return invalid(nullptr, "a message must be a JSON object");
@@ -296,7 +357,7 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
   const auto method = message.find("method");
   if (method == message.end()) {
     // A response to a request of ours; this server sends none, so there is nothing to match.
-    if (message.contains("result") || message.contains("error")) return;
+    if (message.contains("result") || message.contains("error")) return false;
     return invalid(reply_id, "missing `method`");
   }
   if (!method->is_string()) return invalid(reply_id, "`method` must be a string");
@@ -305,40 +366,44 @@ void VantrelMcpServer::handle_line(Connection& connection, const std::string& li
   const auto params_at = message.find("params");
   Json params = params_at == message.end() || params_at->is_null() ? Json::object() : std::move(*params_at);
   if (!params.is_object()) {
-    if (is_request) invalid(reply_id, "`params` must be an object");
-    return;
+    return is_request && invalid(reply_id, "`params` must be an object");
   }
 
   const auto& name = method->get_ref<const std::string&>();
   if (is_request) return handle_request(connection, *id, name, std::move(params));
   if (name == "notifications/initialized") {
     if (connection.initialised) connection.set_up = true;
-    return;
+    return false;
   }
   if (name == "notifications/cancelled") {
     const auto request = params.find("requestId");
     if (request != params.end() && valid_id(*request)) connection.cancel(request->dump());
   }
   // Every other notification needs no action.
+  return false;
 }
 
-void VantrelMcpServer::handle_request(Connection& connection, const Json& id, const std::string& method,
-                               Json params) {
-  const auto fail = [&](std::int32_t code, std::string message) {
-    connection.send(error_message(id, rpc_error(code, std::move(message))));
+bool VantrelMcpServer::handle_request(Connection& connection, const Json& id, const std::string& method,
+                                      Json params) {
+  const auto answer = [&](const Json& message) {
+    connection.send(message);
+    return false;
   };
-  if (method == "ping") return connection.send(result_message(id, Json::object()));
+  const auto fail = [&](std::int32_t code, std::string message) {
+    return answer(error_message(id, rpc_error(code, std::move(message))));
+  };
+  if (method == "ping") return answer(result_message(id, Json::object()));
   if (method == "initialize") {
     if (connection.initialised) return fail(rpc_code::invalid_request, "the session is already initialised");
     connection.initialised = true;
-    return connection.send(result_message(id, get_info(params)));
+    return answer(result_message(id, get_info(params)));
   }
   if (method != "tools/list" && method != "tools/call") {
     return fail(rpc_code::method_not_found, "method not found: " + method);
   }
   if (!connection.initialised) return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
-  if (method == "tools/list") return connection.send(result_message(id, tools_.list()));
-  call_tool(connection, id, std::move(params));
+  if (method == "tools/list") return answer(result_message(id, tools_.list()));
+  return call_tool(connection, id, std::move(params));
 }
 
 Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) const {
@@ -346,9 +411,10 @@ Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) co
   return error_message(id, error);
 }
 
-void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json params) {
+bool VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json params) {
   const auto refuse = [&](std::string reason) {
     connection.send(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason))));
+    return false;
   };
   const auto name = params.find("name");
   if (name == params.end()) return refuse("failed to deserialize parameters: missing property `name`");
@@ -379,7 +445,8 @@ void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
   }
 
   const std::string key = id.dump();
-  if (!connection.begin_call(key, cancelled)) return connection.send(failure_message(id, too_many_calls()));
+  // Noted before it is handed over, so that a cancellation read meanwhile finds it.
+  connection.begin_call(key, cancelled);
   auto job = [this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
               progress = std::move(progress)]() mutable {
     std::string reply;
@@ -393,16 +460,19 @@ void VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
     }
     // A cancelled request gets no response; its job has still run to its end.
     if (connection.forget_call(key, cancelled)) connection.send_line(std::move(reply));
-    connection.end_call();
   };
+  EngineQueue::Handed handed;
   try {
-    pool_.post(std::move(job));
+    handed = queue_.hand_over(std::move(job));
   } catch (...) {
-    // Never handed over, so no job will end the call.
     connection.forget_call(key, cancelled);
-    connection.end_call();
     throw;
   }
+  if (handed == EngineQueue::Handed::Full) {
+    connection.forget_call(key, cancelled);
+    connection.send(failure_message(id, too_many_calls()));
+  }
+  return handed == EngineQueue::Handed::RunNow;
 }
 
 }  // namespace vantrel

@@ -1,7 +1,10 @@
 // The MCP server on a pair of streams: newline-delimited JSON-RPC 2.0,
 // initialisation, ping, tool listing and calling, cancellation and progress.
-// Requests are read on the calling thread; tool calls run as jobs on the
-// worker pool, so ping and tools/list answer while a job waits for the engine.
+// Tool calls go to the engine's queue in the order they are read. Two
+// threads take turns at the input: the one that reads a call while the
+// engine is idle runs it, and once the call waits for the application the
+// other reads on, so ping, tools/list and cancellations are answered while
+// a call waits.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine_queue.hpp"
 #include "json_value.hpp"
 #include "mcp_error.hpp"
 #include "tool_table.hpp"
-#include "worker_pool.hpp"
 
 namespace vantrel {
 
@@ -31,9 +34,9 @@ inline constexpr std::size_t max_message_bytes = 1 << 20;
 inline constexpr std::size_t max_nesting_depth = 64;
 
 /// The most tool calls handed over and not yet ended, the one running and
-/// those waiting for the engine; a call beyond them is answered at once with
-/// the busy error, so a client that sends faster than the application answers
-/// cannot grow the server without bound.
+/// those waiting for the engine, from every client; a call beyond them is
+/// answered at once with the busy error, so a client that sends faster than
+/// the application answers cannot grow the server without bound.
 inline constexpr std::size_t max_pending_calls = 256;
 
 /// Reads one line at a time from a stream, holding at most `max_bytes` of it.
@@ -78,15 +81,16 @@ enum class ToolErrors { JsonRpc, Result };
 
 class VantrelMcpServer {
  public:
-  VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine, WorkerPool& pool,
+  VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine, EngineQueue& queue,
                    ToolErrors tool_errors = ToolErrors::JsonRpc);
 
   /// Serves one MCP session: messages from `in` until it ends, answers on
-  /// `out`, nothing else written there. At the end of the input every job
-  /// already handed over runs to its end before this returns. Fails with the
-  /// reason when the input ended or failed before the initialisation exchange
-  /// was complete (initialize answered, then the client's initialized
-  /// notification); once it was, the session ends normally.
+  /// `out`, nothing else written there. At the end of the input every call
+  /// already read runs to its end before this returns. Fails with the reason
+  /// when the input ended or failed before the initialisation exchange was
+  /// complete (initialize answered, then the client's initialized
+  /// notification), or when the second thread could not be started; once the
+  /// exchange was complete, the session ends normally.
   std::expected<void, std::string> serve(std::istream& in, std::ostream& out);
 
  private:
@@ -96,9 +100,17 @@ class VantrelMcpServer {
   /// alone, the server's name and version, and its instructions.
   Json get_info(const Json& params) const;
 
-  void handle_line(Connection& connection, const std::string& line);
-  void handle_request(Connection& connection, const Json& id, const std::string& method, Json params);
-  void call_tool(Connection& connection, const Json& id, Json params);
+  struct Turn;
+  /// What one of the session's two threads does: read while it has the
+  /// turn, run the engine's queue when it hands a call to an idle engine,
+  /// and give the turn away when a job there waits.
+  void take_turns(Connection& connection, Turn& turn);
+
+  /// Handles one line; true when it handed a call to an idle engine, which
+  /// the caller is then to run.
+  bool handle_line(Connection& connection, const std::string& line);
+  bool handle_request(Connection& connection, const Json& id, const std::string& method, Json params);
+  bool call_tool(Connection& connection, const Json& id, Json params);
 
   ServerIdentity identity_;
   ToolTable tools_;
@@ -106,7 +118,7 @@ class VantrelMcpServer {
   Json failure_message(const Json& id, const McpError& error) const;
 
   std::shared_ptr<SharedEngine> engine_;
-  WorkerPool& pool_;
+  EngineQueue& queue_;
   ToolErrors tool_errors_;
 };
 

@@ -110,7 +110,7 @@ struct Wire {
     std::istringstream whole(input);
     std::istream in(read_fails ? static_cast<std::streambuf*>(&failing) : whole.rdbuf());
     std::ostream out(&output);
-    VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, *ToolTable::make(std::move(tools)), engine, *pool,
+    VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, *ToolTable::make(std::move(tools)), engine, queue,
                             tool_errors);
     served = server.serve(in, out);
     return messages(output.text());
@@ -119,7 +119,7 @@ struct Wire {
   // Never reached by these tests: a tool that got as far as the engine would fail to load it.
   std::shared_ptr<SharedEngine> engine =
       std::make_shared<SharedEngine>(Engine(std::filesystem::path("/nonexistent/libVantrel64.so"), SessionConfig{}, 0));
-  std::unique_ptr<WorkerPool> pool = std::move(*WorkerPool::start(8));
+  EngineQueue queue{max_pending_calls};
   WatchedOutput output;
   std::expected<void, std::string> served;
   ToolErrors tool_errors = ToolErrors::JsonRpc;
@@ -329,11 +329,14 @@ TEST(Server, ToolErrorsAsResults) {
   EXPECT_EQ(replies, expected);
 }
 
-/// A tool that waits until the output shows `awaited`, then answers whether it did.
-ToolEntry waiting_tool(WatchedOutput& output, std::string awaited, std::atomic<bool>& finished) {
+/// A tool that waits until the output shows `awaited`, then answers whether
+/// it did. It waits as a job waits for the application, telling the engine's
+/// notice first.
+ToolEntry waiting_tool(Wire& wire, std::string awaited, std::atomic<bool>& finished) {
   return ToolEntry{.name = "wait",
-                   .call = [&output, awaited, &finished](const Json&, ToolCall& call) -> std::expected<Json, McpError> {
-                     const bool seen = output.wait_for(awaited);
+                   .call = [&wire, awaited, &finished](const Json&, ToolCall& call) -> std::expected<Json, McpError> {
+                     wire.engine->wait_notice().waiting();
+                     const bool seen = wire.output.wait_for(awaited);
                      call.progress(1, 3, "one");
                      call.progress(1, 3, "one again");  // not a rise: dropped
                      call.progress(2, 3, "two");
@@ -346,7 +349,7 @@ TEST(Server, PingAnswersWhileAToolCallRuns) {
   Wire wire;
   std::atomic<bool> finished = false;
   std::vector<ToolEntry> tools;
-  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
+  tools.push_back(waiting_tool(wire, R"("id":2)", finished));
   auto written = wire.serve({initialize, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait"}})",
                              R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
                             std::move(tools));
@@ -360,7 +363,7 @@ TEST(Server, ACancelledCallRunsToItsEndWithoutAResponse) {
   Wire wire;
   std::atomic<bool> finished = false;
   std::vector<ToolEntry> tools;
-  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
+  tools.push_back(waiting_tool(wire, R"("id":2)", finished));
   auto written = wire.serve({initialize,
                                  R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait","_meta":{"progressToken":"p"}}})",
                              R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
@@ -376,7 +379,7 @@ TEST(Server, ProgressIsSentOnlyForAProgressTokenAndOnlyWhenItRises) {
     Wire wire;
     std::atomic<bool> finished = false;
     std::vector<ToolEntry> tools;
-    tools.push_back(waiting_tool(wire.output, "vantrel-mcp", finished));
+    tools.push_back(waiting_tool(wire, "vantrel-mcp", finished));
     const std::string meta = with_token ? R"(,"_meta":{"progressToken":7})" : "";
     auto written = wire.serve(
         {initialize, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait")" + meta + "}}"},
@@ -391,6 +394,27 @@ TEST(Server, ProgressIsSentOnlyForAProgressTokenAndOnlyWhenItRises) {
                                      : nlohmann::json::array();
     EXPECT_EQ(nlohmann::json(progress), expected) << "with token " << with_token;
   }
+}
+
+TEST(Server, CallsRunInTheOrderTheyWereRead) {
+  Wire wire;
+  std::mutex mutex;
+  std::vector<int> order;
+  std::vector<ToolEntry> tools;
+  tools.push_back(ToolEntry{.name = "note", .call = [&](const Json& arguments, ToolCall&) -> std::expected<Json, McpError> {
+                              std::lock_guard lock(mutex);
+                              order.push_back(arguments["n"].get<int>());
+                              return Json::object();
+                            }});
+  std::vector<std::string> lines = {initialize};
+  std::vector<int> sent;
+  for (int n = 0; n < 200; ++n) {
+    lines.push_back(R"({"jsonrpc":"2.0","id":)" + std::to_string(n + 1) +
+                    R"(,"method":"tools/call","params":{"name":"note","arguments":{"n":)" + std::to_string(n) + "}}}");
+    sent.push_back(n);
+  }
+  wire.serve(lines, std::move(tools));
+  EXPECT_EQ(order, sent);
 }
 
 /// Shut until opened, once.
@@ -444,7 +468,8 @@ TEST(Server, CallsBeyondThePendingLimitAreAnsweredBusyAtOnce) {
   Wire wire;
   Gate read;
   std::vector<ToolEntry> tools;
-  tools.push_back(ToolEntry{.name = "block", .call = [&read](const Json&, ToolCall&) -> std::expected<Json, McpError> {
+  tools.push_back(ToolEntry{.name = "block", .call = [&](const Json&, ToolCall&) -> std::expected<Json, McpError> {
+                              wire.engine->wait_notice().waiting();
                               read.wait();
                               return Json::object();
                             }});
@@ -460,7 +485,7 @@ TEST(Server, CallsBeyondThePendingLimitAreAnsweredBusyAtOnce) {
   std::istream in(&input);
   std::ostream out(&wire.output);
   VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, *ToolTable::make(std::move(tools)), wire.engine,
-                          *wire.pool);
+                          wire.queue);
   (void)server.serve(in, out);
 
   const auto written = messages(wire.output.text());
