@@ -15,6 +15,7 @@
 #include "engine_queue.hpp"
 #include "require.hpp"
 #include "server.hpp"
+#include "stdio_transport.hpp"
 #include "tools.hpp"
 #include "utf8.hpp"
 #include "version.hpp"
@@ -66,7 +67,7 @@ void check(std::string_view bytes) {
 
   std::istringstream in(text);
   std::ostringstream out;
-  (void)server.serve(in, out);
+  (void)serve_stdio(server, in, out);
 
   std::string_view written = out.view();
   require(written.empty() || written.back() == '\n', "every message ends its line");

@@ -27,6 +27,7 @@
 #include "platform_text.hpp"
 #include "server.hpp"
 #include "signal_cleanup.hpp"
+#include "stdio_transport.hpp"
 #include "tools.hpp"
 #include "version.hpp"
 
@@ -127,7 +128,7 @@ int run(int argc, char** argv) {
   EngineQueue queue(max_pending_calls);
   VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(*tools), std::move(engine), queue,
                           tool_errors == "result" ? ToolErrors::Result : ToolErrors::JsonRpc);
-  auto served = server.serve(std::cin, std::cout);
+  auto served = serve_stdio(server, std::cin, std::cout);
   if (!served) {
     std::cerr << "Error: " << served.error() << '\n' << std::flush;
     return 1;

@@ -1,16 +1,13 @@
-// The MCP server: framing, JSON-RPC validation, method dispatch and the
-// bookkeeping of tool calls in flight.
+// The MCP server: JSON-RPC validation, method dispatch and the bookkeeping
+// of tool calls in flight.
 #include "server.hpp"
 
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "job_fault.hpp"
@@ -124,227 +121,54 @@ std::string parse_reason(const Json::exception& e) {
 
 }  // namespace
 
-bool LineReader::next(Line& line) {
-  // Straight from the stream's buffer: get() would build a sentry for each byte.
-  std::streambuf& buffer = *in_.rdbuf();
-  using Traits = std::istream::traits_type;
-  line.text.clear();
-  line.too_long = false;
-  bool seen = false;
-  for (;;) {
-    int c;
-    try {
-      c = buffer.sbumpc();
-    } catch (...) {
-      failed_ = true;
-      in_.setstate(std::ios::badbit);
-      return false;
-    }
-    if (Traits::eq_int_type(c, Traits::eof())) return seen;
-    seen = true;
-    if (c == '\n') return true;
-    if (line.too_long) continue;
-    if (line.text.size() >= max_bytes_) {
-      line.too_long = true;
-      std::string().swap(line.text);
-      continue;
-    }
-    line.text.push_back(static_cast<char>(c));
-  }
+void Client::begin_call(const std::string& key, const std::stop_source& cancelled) {
+  std::lock_guard lock(calls_mutex_);
+  calls_[key] = cancelled;
 }
 
-/// One session's state, shared between its two threads and the jobs.
-struct VantrelMcpServer::Connection {
-  explicit Connection(std::ostream& out) : out(out) {}
-
-  /// Writes one message and its line feed in one piece.
-  void send(const Json& message) { send_line(compact(message)); }
-
-  /// Writes a message already made into its compact line (best with room
-  /// for the line feed).
-  void send_line(std::string text) {
-    text += '\n';
-    std::lock_guard lock(out_mutex);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-  }
-
-  /// Notes a call handed to the engine's queue, under its request id, with
-  /// the source of its stop.
-  void begin_call(const std::string& key, const std::stop_source& cancelled) {
-    std::lock_guard lock(calls_mutex);
-    calls[key] = cancelled;
-  }
-
-  /// Forgets the call's request id; false when the call was cancelled.
-  bool forget_call(const std::string& key, const std::stop_source& cancelled) {
-    std::lock_guard lock(calls_mutex);
-    if (auto call = calls.find(key); call != calls.end() && call->second == cancelled) calls.erase(call);
-    return !cancelled.stop_requested();
-  }
-
-  void cancel(const std::string& key) {
-    std::lock_guard lock(calls_mutex);
-    if (auto call = calls.find(key); call != calls.end()) call->second.request_stop();
-  }
-
-  std::ostream& out;
-  std::mutex out_mutex;
-  // Touched by the thread that has the turn only. `initialised` once
-  // initialize is answered; `set_up` once the client's initialized
-  // notification follows, which completes the exchange.
-  bool initialised = false;
-  bool set_up = false;
-
-  // Tool calls in flight, by request id, with the sources of their stops.
-  std::mutex calls_mutex;
-  std::map<std::string, std::stop_source> calls;
-};
-
-/// The turn at the input, which a session's two threads pass between them.
-/// Reading takes no lock: only the thread holding the turn reads, and the
-/// turn passes under the mutex.
-struct VantrelMcpServer::Turn {
-  explicit Turn(std::istream& in) : reader(in, max_message_bytes) {}
-
-  /// Waits for the turn; false once the input has ended.
-  bool take() {
-    std::unique_lock lock(mutex);
-    free.wait(lock, [&] { return !taken || ended; });
-    if (ended) return false;
-    taken = true;
-    return true;
-  }
-
-  /// Gives the turn to the other thread, which reads on while this one runs
-  /// the engine's queue.
-  void give() {
-    {
-      std::lock_guard lock(mutex);
-      taken = false;
-    }
-    free.notify_one();
-  }
-
-  /// The input ended: neither thread takes the turn again.
-  void end() {
-    {
-      std::lock_guard lock(mutex);
-      ended = true;
-    }
-    free.notify_all();
-  }
-
-  LineReader reader;
-  LineReader::Line line;
-  std::mutex mutex;
-  std::condition_variable free;
-  bool taken = false;
-  bool ended = false;
-};
-
-VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine,
-                                   EngineQueue& queue, ToolErrors tool_errors)
-    : identity_(identity),
-      tools_(std::move(tools)),
-      engine_(std::move(engine)),
-      queue_(queue),
-      tool_errors_(tool_errors) {}
-
-std::expected<void, std::string> VantrelMcpServer::serve(std::istream& in, std::ostream& out) {
-  // Reading must not flush `out` behind the jobs' backs.
-  in.tie(nullptr);
-  Connection connection(out);
-  Turn turn(in);
-  std::thread other;
-  try {
-    other = std::thread([&] { take_turns(connection, turn); });
-  } catch (const std::system_error& e) {
-    return std::unexpected("Failed building the Runtime: " + std::string(e.what()));
-  }
-  take_turns(connection, turn);
-  // Each thread runs the queue to its end before it waits for the turn, so
-  // once both are done every call read has ended.
-  other.join();
-  // Once set up, the session ends normally however its input ends.
-  if (connection.set_up) return {};
-  if (turn.reader.failed()) return std::unexpected(std::string("reading the input failed"));
-  return std::unexpected(std::string("the input closed before the session was initialised"));
+bool Client::forget_call(const std::string& key, const std::stop_source& cancelled) {
+  std::lock_guard lock(calls_mutex_);
+  if (auto call = calls_.find(key); call != calls_.end() && call->second == cancelled) calls_.erase(call);
+  return !cancelled.stop_requested();
 }
 
-void VantrelMcpServer::take_turns(Connection& connection, Turn& turn) {
-  while (turn.take()) {
-    for (;;) {
-      if (!turn.reader.next(turn.line)) {
-        turn.end();
-        return;
-      }
-      bool run_engine = false;
-      try {
-        if (turn.line.too_long) {
-          connection.send(error_message(nullptr, rpc_error(rpc_code::invalid_request,
-                                                           "message too large: more than " +
-                                                               std::to_string(max_message_bytes) + " bytes")));
-        } else {
-          run_engine = handle_line(connection, turn.line.text);
-        }
-      } catch (const std::exception& e) {
-        connection.send(
-            error_message(nullptr, rpc_error(rpc_code::internal_error, std::string("internal error: ") + e.what())));
-      }
-      if (run_engine) {
-        // The turn stays with this thread until a job waits: a call the
-        // application answers at once then costs no hand-over.
-        bool given = false;
-        engine_->wait_notice().arm([&] {
-          turn.give();
-          given = true;
-        });
-        queue_.run_queued();
-        engine_->wait_notice().disarm();
-        if (given) break;
-      }
-    }
-  }
+void Client::cancel(const std::string& key) {
+  std::lock_guard lock(calls_mutex_);
+  if (auto call = calls_.find(key); call != calls_.end()) call->second.request_stop();
 }
 
-Json VantrelMcpServer::get_info(const Json& params) const {
-  return {{"protocolVersion", agreed_revision(params)},
-          {"capabilities", {{"tools", Json::object()}}},
-          {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}},
-          {"instructions", identity_.instructions}};
-}
-
-bool VantrelMcpServer::handle_line(Connection& connection, const std::string& line) {
-  if (line.find_first_not_of(" \t\r") == std::string::npos) return false;
-  if (const auto nul = line.find('\0'); nul != std::string::npos) {
+Read read_message(std::string_view text) {
+  Read read;
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return read;
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
     // JSON text holds none, and nlohmann's parser takes one for the end of
     // the text: a message followed by a NUL and anything at all would be read.
-    connection.send(error_message(
+    read.refusal = compact(error_message(
         nullptr, rpc_error(rpc_code::parse_error, "parse error: parse error at line 1, column " + std::to_string(nul + 1) +
                                                       ": syntax error - unexpected NUL byte (U+0000); in a string "
                                                       "it must be escaped as \\u0000")));
-    return false;
+    return read;
   }
-  if (nests_deeper_than(line, max_nesting_depth)) {
+  if (nests_deeper_than(text, max_nesting_depth)) {
     // Reading it would recurse once per level, deep enough to overflow the stack.
-    connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error,
-                                                     "parse error: the message nests arrays and objects deeper than " +
-                                                         std::to_string(max_nesting_depth) + " levels")));
-    return false;
+    read.refusal = compact(error_message(nullptr, rpc_error(rpc_code::parse_error,
+                                                            "parse error: the message nests arrays and objects deeper "
+                                                            "than " + std::to_string(max_nesting_depth) + " levels")));
+    return read;
   }
   Json message;
   try {
-    message = read_json(line);
+    message = read_json(text);
   } catch (const Json::exception& e) {
     // Besides syntax errors the parser refuses numbers beyond a double's
-    // range (such as 1e400); either way the line cannot be read.
-    connection.send(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
-    return false;
+    // range (such as 1e400); either way the message cannot be read.
+    read.refusal = compact(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
+    return read;
   }
   const auto invalid = [&](const Json& id, std::string reason) {
-    connection.send(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + std::move(reason))));
-    return false;
+    read.refusal =
+        compact(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + std::move(reason))));
+    return read;
   };
   if (message.is_array()) return invalid(nullptr, "batches are not supported");
   if (!message.is_object()) return invalid(nullptr, "a message must be a JSON object");
@@ -357,7 +181,7 @@ bool VantrelMcpServer::handle_line(Connection& connection, const std::string& li
   const auto method = message.find("method");
   if (method == message.end()) {
     // A response to a request of ours; this server sends none, so there is nothing to match.
-    if (message.contains("result") || message.contains("error")) return false;
+    if (message.contains("result") || message.contains("error")) return read;
     return invalid(reply_id, "missing `method`");
   }
   if (!method->is_string()) return invalid(reply_id, "`method` must be a string");
@@ -366,44 +190,76 @@ bool VantrelMcpServer::handle_line(Connection& connection, const std::string& li
   const auto params_at = message.find("params");
   Json params = params_at == message.end() || params_at->is_null() ? Json::object() : std::move(*params_at);
   if (!params.is_object()) {
-    return is_request && invalid(reply_id, "`params` must be an object");
+    // A notification is never answered, not even its refusal.
+    if (is_request) return invalid(reply_id, "`params` must be an object");
+    return read;
   }
-
-  const auto& name = method->get_ref<const std::string&>();
-  if (is_request) return handle_request(connection, *id, name, std::move(params));
-  if (name == "notifications/initialized") {
-    if (connection.initialised) connection.set_up = true;
-    return false;
-  }
-  if (name == "notifications/cancelled") {
-    const auto request = params.find("requestId");
-    if (request != params.end() && valid_id(*request)) connection.cancel(request->dump());
-  }
-  // Every other notification needs no action.
-  return false;
+  read.message = Message{is_request ? std::optional<Json>(std::move(*id)) : std::nullopt,
+                         std::move(method->get_ref<std::string&>()), std::move(params)};
+  return read;
 }
 
-bool VantrelMcpServer::handle_request(Connection& connection, const Json& id, const std::string& method,
-                                      Json params) {
-  const auto answer = [&](const Json& message) {
-    connection.send(message);
+std::string too_large_refusal() {
+  return compact(error_message(nullptr, rpc_error(rpc_code::invalid_request, "message too large: more than " +
+                                                                                  std::to_string(max_message_bytes) +
+                                                                                  " bytes")));
+}
+
+std::string VantrelMcpServer::internal_error(std::string_view what) {
+  return compact(error_message(nullptr, rpc_error(rpc_code::internal_error, "internal error: " + std::string(what))));
+}
+
+bool VantrelMcpServer::dispatch(Client& client, Message message) {
+  const std::string& method = message.method;
+  if (!message.id) {
+    if (method == "notifications/initialized") {
+      if (client.initialised) client.set_up = true;
+    } else if (method == "notifications/cancelled") {
+      const auto request = message.params.find("requestId");
+      if (request != message.params.end() && valid_id(*request)) client.cancel(request->dump());
+    }
+    // Every other notification needs no action.
+    return false;
+  }
+  const Json& id = *message.id;
+  const auto answer = [&](const Json& response) {
+    client.respond(compact(response), Response::Answer);
     return false;
   };
-  const auto fail = [&](std::int32_t code, std::string message) {
-    return answer(error_message(id, rpc_error(code, std::move(message))));
+  const auto fail = [&](std::int32_t code, std::string text) {
+    return answer(error_message(id, rpc_error(code, std::move(text))));
   };
   if (method == "ping") return answer(result_message(id, Json::object()));
   if (method == "initialize") {
-    if (connection.initialised) return fail(rpc_code::invalid_request, "the session is already initialised");
-    connection.initialised = true;
-    return answer(result_message(id, get_info(params)));
+    if (client.initialised && !client.stateless()) {
+      return fail(rpc_code::invalid_request, "the session is already initialised");
+    }
+    client.initialised = true;
+    return answer(result_message(id, get_info(message.params)));
   }
   if (method != "tools/list" && method != "tools/call") {
     return fail(rpc_code::method_not_found, "method not found: " + method);
   }
-  if (!connection.initialised) return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
+  if (!client.initialised) {
+    return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
+  }
   if (method == "tools/list") return answer(result_message(id, tools_.list()));
-  return call_tool(connection, id, std::move(params));
+  return call_tool(client, id, std::move(message.params));
+}
+
+VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine,
+                                   EngineQueue& queue, ToolErrors tool_errors)
+    : identity_(identity),
+      tools_(std::move(tools)),
+      engine_(std::move(engine)),
+      queue_(queue),
+      tool_errors_(tool_errors) {}
+
+Json VantrelMcpServer::get_info(const Json& params) const {
+  return {{"protocolVersion", agreed_revision(params)},
+          {"capabilities", {{"tools", Json::object()}}},
+          {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}},
+          {"instructions", identity_.instructions}};
 }
 
 Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) const {
@@ -411,9 +267,10 @@ Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) co
   return error_message(id, error);
 }
 
-bool VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json params) {
+bool VantrelMcpServer::call_tool(Client& client, const Json& id, Json params) {
   const auto refuse = [&](std::string reason) {
-    connection.send(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason))));
+    client.respond(compact(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason)))),
+                   Response::Answer);
     return false;
   };
   const auto name = params.find("name");
@@ -430,7 +287,7 @@ bool VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
   ProgressSink progress;
   if (const auto meta = params.find("_meta"); meta != params.end() && meta->is_object()) {
     if (const auto token = meta->find("progressToken"); token != meta->end() && valid_id(*token)) {
-      progress = [&connection, token = *token, stop = cancelled.get_token(),
+      progress = [&client, token = *token, stop = cancelled.get_token(),
                   last = -std::numeric_limits<double>::infinity()](double done, std::optional<double> total,
                                                                    const std::string& message) mutable {
         // Progress must rise with every notification, and stops with a cancellation.
@@ -439,15 +296,15 @@ bool VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
         Json params = {{"progressToken", token}, {"progress", done}};
         if (total) params["total"] = *total;
         if (!message.empty()) params["message"] = message;
-        connection.send({{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", std::move(params)}});
+        client.notify(compact({{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", std::move(params)}}));
       };
     }
   }
 
   const std::string key = id.dump();
   // Noted before it is handed over, so that a cancellation read meanwhile finds it.
-  connection.begin_call(key, cancelled);
-  auto job = [this, &connection, tool, id, key, arguments = std::move(arguments), cancelled,
+  client.begin_call(key, cancelled);
+  auto job = [this, &client, tool, id, key, arguments = std::move(arguments), cancelled,
               progress = std::move(progress)]() mutable {
     std::string reply;
     try {
@@ -459,18 +316,18 @@ bool VantrelMcpServer::call_tool(Connection& connection, const Json& id, Json pa
       reply = compact(failure_message(id, to_mcp_error(failed, false)));
     }
     // A cancelled request gets no response; its job has still run to its end.
-    if (connection.forget_call(key, cancelled)) connection.send_line(std::move(reply));
+    if (client.forget_call(key, cancelled)) client.respond(std::move(reply), Response::Answer);
   };
   EngineQueue::Handed handed;
   try {
     handed = queue_.hand_over(std::move(job));
   } catch (...) {
-    connection.forget_call(key, cancelled);
+    client.forget_call(key, cancelled);
     throw;
   }
   if (handed == EngineQueue::Handed::Full) {
-    connection.forget_call(key, cancelled);
-    connection.send(failure_message(id, too_many_calls()));
+    client.forget_call(key, cancelled);
+    client.respond(compact(failure_message(id, too_many_calls())), Response::Answer);
   }
   return handed == EngineQueue::Handed::RunNow;
 }

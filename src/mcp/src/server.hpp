@@ -1,17 +1,16 @@
-// The MCP server on a pair of streams: newline-delimited JSON-RPC 2.0,
-// initialisation, ping, tool listing and calling, cancellation and progress.
-// Tool calls go to the engine's queue in the order they are read. Two
-// threads take turns at the input: the one that reads a call while the
-// engine is idle runs it, and once the call waits for the application the
-// other reads on, so ping, tools/list and cancellations are answered while
-// a call waits.
+// The MCP server's JSON-RPC 2.0 dispatch, which every transport feeds:
+// reading a message, initialisation, ping, tool listing and calling,
+// cancellation and progress. Tool calls go to the engine's queue in the
+// order they are dispatched; a transport reads its clients' messages and
+// gives their answers back through its Client.
 #pragma once
 
 #include <cstddef>
-#include <expected>
-#include <istream>
+#include <map>
 #include <memory>
-#include <ostream>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -24,7 +23,7 @@ namespace vantrel {
 
 class SharedEngine;
 
-/// The longest message line accepted; a longer one is refused and skipped
+/// The longest message accepted; a longer one is refused and skipped
 /// without being held in memory.
 inline constexpr std::size_t max_message_bytes = 1 << 20;
 
@@ -38,30 +37,6 @@ inline constexpr std::size_t max_nesting_depth = 64;
 /// answered at once with the busy error, so a client that sends faster than
 /// the application answers cannot grow the server without bound.
 inline constexpr std::size_t max_pending_calls = 256;
-
-/// Reads one line at a time from a stream, holding at most `max_bytes` of it.
-class LineReader {
- public:
-  LineReader(std::istream& in, std::size_t max_bytes) : in_(in), max_bytes_(max_bytes) {}
-
-  struct Line {
-    std::string text;       // without the line feed; empty when too long
-    bool too_long = false;  // the line held more than max_bytes and was skipped
-  };
-
-  /// Reads the next line into `line`, whose text keeps its room from one line
-  /// to the next; false at the end of the input (a last line without a line
-  /// feed still counts) or when reading failed.
-  bool next(Line& line);
-
-  /// Whether the input ended by a read failure rather than its end.
-  bool failed() const { return failed_; }
-
- private:
-  std::istream& in_;
-  std::size_t max_bytes_;
-  bool failed_ = false;
-};
 
 /// What the server announces at initialisation.
 struct ServerIdentity {
@@ -79,44 +54,103 @@ inline constexpr std::string_view supported_revisions[] = {"2024-11-05", "2025-0
 /// that show a model a failed result but drop an error's data.
 enum class ToolErrors { JsonRpc, Result };
 
+/// What a response is, for a transport that tells more than the message
+/// itself does (HTTP's status).
+enum class Response {
+  Answer,     // the request's result, or its error
+  Malformed,  // the message could not be read as JSON-RPC 2.0
+};
+
+/// One client as its transport serves it: where its messages go, its tool
+/// calls in flight, and how far it has set up its session.
+class Client {
+ public:
+  /// A stateless client's every request is served on its own, as if its
+  /// session were set up (each HTTP request); otherwise the session is the
+  /// client's whole connection (stdio).
+  explicit Client(bool stateless) : initialised(stateless), set_up(stateless), stateless_(stateless) {}
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  virtual ~Client() = default;
+
+  /// A notification about a request in flight, as compact JSON. Called from
+  /// any thread, one message at a time.
+  virtual void notify(std::string message) = 0;
+  /// The response to a request, or the error for a message that could not be
+  /// read, as compact JSON (best with room for one more byte). Called from
+  /// any thread, one message at a time.
+  virtual void respond(std::string message, Response kind) = 0;
+
+  bool stateless() const { return stateless_; }
+
+  /// Notes a call handed to the engine's queue, under its request id, with
+  /// the source of its stop.
+  void begin_call(const std::string& key, const std::stop_source& cancelled);
+  /// Forgets the call's request id; false when the call was cancelled.
+  bool forget_call(const std::string& key, const std::stop_source& cancelled);
+  /// Stops the call in flight under that request id, if there is one.
+  void cancel(const std::string& key);
+
+  // Touched by the thread reading the client's messages only. `initialised`
+  // once initialize is answered; `set_up` once the client's initialized
+  // notification follows, which completes the exchange.
+  bool initialised;
+  bool set_up;
+
+ private:
+  bool stateless_;
+  std::mutex calls_mutex_;
+  std::map<std::string, std::stop_source> calls_;
+};
+
+/// A message read as JSON-RPC 2.0: a request (with an id) or a notification.
+struct Message {
+  std::optional<Json> id;  // a string or an integer; absent for a notification
+  std::string method;
+  Json params;  // an object, empty when the message had none
+};
+
+/// What reading one message's text gave: the message, or the error response
+/// that a message which could not be read gets; neither for blank text or a
+/// response from the client, which need nothing.
+struct Read {
+  std::optional<Message> message;
+  std::optional<std::string> refusal;
+};
+Read read_message(std::string_view text);
+
+/// The refusal of a message longer than max_message_bytes.
+std::string too_large_refusal();
+
 class VantrelMcpServer {
  public:
   VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine, EngineQueue& queue,
                    ToolErrors tool_errors = ToolErrors::JsonRpc);
 
-  /// Serves one MCP session: messages from `in` until it ends, answers on
-  /// `out`, nothing else written there. At the end of the input every call
-  /// already read runs to its end before this returns. Fails with the reason
-  /// when the input ended or failed before the initialisation exchange was
-  /// complete (initialize answered, then the client's initialized
-  /// notification), or when the second thread could not be started; once the
-  /// exchange was complete, the session ends normally.
-  std::expected<void, std::string> serve(std::istream& in, std::ostream& out);
+  /// Serves one message from `client`, answering through it. True when it
+  /// handed a tool call to an idle engine: the caller is then to run the
+  /// engine's queue (EngineQueue::run_queued). `client` must outlive every
+  /// call it sent.
+  bool dispatch(Client& client, Message message);
+
+  /// The error response for a failure inside the server while it served a
+  /// message: "internal error: {what}".
+  static std::string internal_error(std::string_view what);
+
+  EngineQueue& queue() { return queue_; }
+  SharedEngine& engine() { return *engine_; }
 
  private:
-  struct Connection;
-
   /// The answer to initialize: the revision agreed on, the tools capability
   /// alone, the server's name and version, and its instructions.
   Json get_info(const Json& params) const;
 
-  struct Turn;
-  /// What one of the session's two threads does: read while it has the
-  /// turn, run the engine's queue when it hands a call to an idle engine,
-  /// and give the turn away when a job there waits.
-  void take_turns(Connection& connection, Turn& turn);
-
-  /// Handles one line; true when it handed a call to an idle engine, which
-  /// the caller is then to run.
-  bool handle_line(Connection& connection, const std::string& line);
-  bool handle_request(Connection& connection, const Json& id, const std::string& method, Json params);
-  bool call_tool(Connection& connection, const Json& id, Json params);
-
-  ServerIdentity identity_;
-  ToolTable tools_;
+  bool call_tool(Client& client, const Json& id, Json params);
   /// The answer to a call of a tool that was found and failed.
   Json failure_message(const Json& id, const McpError& error) const;
 
+  ServerIdentity identity_;
+  ToolTable tools_;
   std::shared_ptr<SharedEngine> engine_;
   EngineQueue& queue_;
   ToolErrors tool_errors_;

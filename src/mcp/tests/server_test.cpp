@@ -2,6 +2,7 @@
 // JSON-RPC error (or silence for a notification) and the server goes on;
 // calls run beside the reading, and cancellation and progress behave.
 #include "server.hpp"
+#include "stdio_transport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ struct Wire {
     std::ostream out(&output);
     VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, *ToolTable::make(std::move(tools)), engine, queue,
                             tool_errors);
-    served = server.serve(in, out);
+    served = serve_stdio(server, in, out);
     return messages(output.text());
   }
 
@@ -486,7 +487,7 @@ TEST(Server, CallsBeyondThePendingLimitAreAnsweredBusyAtOnce) {
   std::ostream out(&wire.output);
   VantrelMcpServer server({"vantrel-mcp", "2.1.0", "Use it."}, *ToolTable::make(std::move(tools)), wire.engine,
                           wire.queue);
-  (void)server.serve(in, out);
+  (void)serve_stdio(server, in, out);
 
   const auto written = messages(wire.output.text());
   ASSERT_EQ(written.size(), 1 + max_pending_calls + 2);
