@@ -49,7 +49,7 @@ complete_line "vantrel export-image --per-div 5us $work/sh" "$work/shots"
 complete_line "vantrel --library $work/lib" "$work/libfake.so"
 complete_line "vantrel raw " ""
 complete_line "vantrel-mcp --app-type a" "alder aspen"
-complete_line "vantrel-mcp --t" "--timeout --tool-errors"
+complete_line "vantrel-mcp --t" "--timeout --token-file --tool-errors"
 
 # check_page PROGRAM PAGE [SUBCOMMAND...]: each subcommand and each option of
 # PROGRAM's help (and of each subcommand's) is on the rendered page.

@@ -7,8 +7,10 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -17,10 +19,12 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "docs_option.hpp"
 #include "engine.hpp"
 #include "engine_queue.hpp"
+#include "http_transport.hpp"
 #include "parser_arguments.hpp"
 #include "parser_options.hpp"
 #include "platform_start.hpp"
@@ -28,6 +32,7 @@
 #include "server.hpp"
 #include "signal_cleanup.hpp"
 #include "stdio_transport.hpp"
+#include "token_file.hpp"
 #include "tools.hpp"
 #include "version.hpp"
 
@@ -57,9 +62,41 @@ constexpr ManSection manual_sections[] = {
      "be written; 2 for a usage error."},
     {"ENVIRONMENT",
      "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
+     "VANTREL_MCP_TOKEN: the bearer token of --http when --token-file is not given.\n\n"
      "TMPDIR: where query_transactions makes the folder of the file the application writes the report to."},
     {"SEE ALSO", "vantrel(1)"},
 };
+
+/// Serves over HTTP as the options say: the token from the file, else the
+/// environment; fails with the reason a setting cannot be used.
+std::expected<void, std::string> serve_over_http(VantrelMcpServer& server, const std::string& listen,
+                                                 const std::optional<std::string>& token_file,
+                                                 std::vector<std::string> allowed_origins,
+                                                 std::chrono::milliseconds idle_timeout) {
+  HttpSettings settings;
+  settings.listen = *parse_listen_address(listen);
+  settings.allowed_origins = std::move(allowed_origins);
+  settings.idle_timeout = idle_timeout;
+  std::optional<std::string> token;
+  std::string source = "VANTREL_MCP_TOKEN";
+  if (token_file) {
+    auto line = read_token_file(path_from_utf8(*token_file));
+    if (!line) return std::unexpected(std::move(line.error()));
+    token = std::move(*line);
+    source = "the token file " + *token_file;
+  } else {
+    token = environment_variable("VANTREL_MCP_TOKEN");
+  }
+  if (token) {
+    auto checked = checked_token(std::move(*token), source);
+    if (!checked) return std::unexpected(std::move(checked.error()));
+    settings.token = std::move(*checked);
+  }
+  if (auto refused = refused_without_token(settings.listen, settings.token.has_value())) {
+    return std::unexpected(std::move(*refused));
+  }
+  return serve_http(server, settings, std::cerr);
+}
 
 }  // namespace
 
@@ -92,6 +129,33 @@ int run(int argc, char** argv) {
       ->type_name("MODE")
       ->check(CLI::IsMember({"result", "jsonrpc"}))
       ->default_str("jsonrpc");
+  std::optional<std::string> http;
+  auto* http_option =
+      app.add_option("--http", http,
+                     "Serve MCP over HTTP at http://ADDRESS:PORT/mcp instead of on standard input and output; "
+                     "ADDRESS defaults to 127.0.0.1, port 0 picks a free one")
+          ->type_name("[ADDRESS:]PORT")
+          ->check(CLI::Validator(
+              [](std::string& text) {
+                auto address = parse_listen_address(text);
+                return address ? std::string() : address.error();
+              },
+              "", ""));
+  std::optional<std::string> token_file;
+  app.add_option("--token-file", token_file,
+                 "With --http: the bearer token every request must carry is this file's first line (the file "
+                 "must be private to its owner). Falls back to VANTREL_MCP_TOKEN")
+      ->type_name("FILE")
+      ->needs(http_option);
+  std::vector<std::string> allowed_origins;
+  app.add_option("--allow-origin", allowed_origins,
+                 "With --http: an origin besides the loopback ones, such as https://agent.example.com, from which "
+                 "browsers may send requests; may be given again")
+      ->type_name("ORIGIN")
+      ->needs(http_option);
+  // For the tests: how long a connection may send no whole request, in ms.
+  std::uint64_t idle_timeout_ms = 30'000;
+  app.add_option("--idle-timeout-ms", idle_timeout_ms)->group("")->needs(http_option);
   try {
     parse_command_line(app, argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -128,7 +192,9 @@ int run(int argc, char** argv) {
   EngineQueue queue(max_pending_calls);
   VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(*tools), std::move(engine), queue,
                           tool_errors == "result" ? ToolErrors::Result : ToolErrors::JsonRpc);
-  auto served = serve_stdio(server, std::cin, std::cout);
+  const auto served = http ? serve_over_http(server, *http, token_file, std::move(allowed_origins),
+                                             std::chrono::milliseconds(idle_timeout_ms))
+                          : serve_stdio(server, std::cin, std::cout);
   if (!served) {
     std::cerr << "Error: " << served.error() << '\n' << std::flush;
     return 1;

@@ -209,7 +209,8 @@ std::string VantrelMcpServer::internal_error(std::string_view what) {
   return compact(error_message(nullptr, rpc_error(rpc_code::internal_error, "internal error: " + std::string(what))));
 }
 
-bool VantrelMcpServer::dispatch(Client& client, Message message) {
+bool VantrelMcpServer::dispatch(const std::shared_ptr<Client>& shared_client, Message message) {
+  Client& client = *shared_client;
   const std::string& method = message.method;
   if (!message.id) {
     if (method == "notifications/initialized") {
@@ -244,7 +245,7 @@ bool VantrelMcpServer::dispatch(Client& client, Message message) {
     return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
   }
   if (method == "tools/list") return answer(result_message(id, tools_.list()));
-  return call_tool(client, id, std::move(message.params));
+  return call_tool(shared_client, id, std::move(message.params));
 }
 
 VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine,
@@ -267,7 +268,8 @@ Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) co
   return error_message(id, error);
 }
 
-bool VantrelMcpServer::call_tool(Client& client, const Json& id, Json params) {
+bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, const Json& id, Json params) {
+  Client& client = *shared_client;
   const auto refuse = [&](std::string reason) {
     client.respond(compact(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason)))),
                    Response::Answer);
@@ -304,7 +306,7 @@ bool VantrelMcpServer::call_tool(Client& client, const Json& id, Json params) {
   const std::string key = id.dump();
   // Noted before it is handed over, so that a cancellation read meanwhile finds it.
   client.begin_call(key, cancelled);
-  auto job = [this, &client, tool, id, key, arguments = std::move(arguments), cancelled,
+  auto job = [this, shared_client, &client, tool, id, key, arguments = std::move(arguments), cancelled,
               progress = std::move(progress)]() mutable {
     std::string reply;
     try {

@@ -127,11 +127,11 @@ class VantrelMcpServer {
   VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine, EngineQueue& queue,
                    ToolErrors tool_errors = ToolErrors::JsonRpc);
 
-  /// Serves one message from `client`, answering through it. True when it
-  /// handed a tool call to an idle engine: the caller is then to run the
-  /// engine's queue (EngineQueue::run_queued). `client` must outlive every
-  /// call it sent.
-  bool dispatch(Client& client, Message message);
+  /// Serves one message from `client`, answering through it; a tool call
+  /// keeps the client until it has ended. True when it handed a tool call to
+  /// an idle engine: the caller is then to run the engine's queue
+  /// (EngineQueue::run_queued).
+  bool dispatch(const std::shared_ptr<Client>& client, Message message);
 
   /// The error response for a failure inside the server while it served a
   /// message: "internal error: {what}".
@@ -145,7 +145,7 @@ class VantrelMcpServer {
   /// alone, the server's name and version, and its instructions.
   Json get_info(const Json& params) const;
 
-  bool call_tool(Client& client, const Json& id, Json params);
+  bool call_tool(const std::shared_ptr<Client>& client, const Json& id, Json params);
   /// The answer to a call of a tool that was found and failed.
   Json failure_message(const Json& id, const McpError& error) const;
 

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -80,7 +81,8 @@ class Turn {
 /// What each of the session's two threads does: read while it has the turn,
 /// run the engine's queue when it hands a call to an idle engine, and give
 /// the turn away when a job there waits.
-void take_turns(VantrelMcpServer& server, StdioClient& client, Turn& turn) {
+void take_turns(VantrelMcpServer& server, const std::shared_ptr<StdioClient>& shared_client, Turn& turn) {
+  StdioClient& client = *shared_client;
   while (turn.take()) {
     for (;;) {
       if (!turn.reader.next(turn.line)) {
@@ -94,7 +96,7 @@ void take_turns(VantrelMcpServer& server, StdioClient& client, Turn& turn) {
         } else if (Read read = read_message(turn.line.text); read.refusal) {
           client.respond(std::move(*read.refusal), Response::Malformed);
         } else if (read.message) {
-          run_engine = server.dispatch(client, std::move(*read.message));
+          run_engine = server.dispatch(shared_client, std::move(*read.message));
         }
       } catch (const std::exception& e) {
         client.respond(VantrelMcpServer::internal_error(e.what()), Response::Answer);
@@ -149,7 +151,7 @@ bool LineReader::next(Line& line) {
 std::expected<void, std::string> serve_stdio(VantrelMcpServer& server, std::istream& in, std::ostream& out) {
   // Reading must not flush `out` behind the jobs' backs.
   in.tie(nullptr);
-  StdioClient client(out);
+  const auto client = std::make_shared<StdioClient>(out);
   Turn turn(in);
   std::thread other;
   try {
@@ -162,7 +164,7 @@ std::expected<void, std::string> serve_stdio(VantrelMcpServer& server, std::istr
   // once both are done every call read has ended.
   other.join();
   // Once set up, the session ends normally however its input ends.
-  if (client.set_up) return {};
+  if (client->set_up) return {};
   if (turn.reader.failed()) return std::unexpected(std::string("reading the input failed"));
   return std::unexpected(std::string("the input closed before the session was initialised"));
 }

@@ -1,0 +1,438 @@
+// The HTTP server behind serve_http, on Boost.Asio and Boost.Beast: the only
+// unit that includes them (their headers take long to compile). Beast reads
+// each request within its limits; the answers are written as text.
+#include "http_transport.hpp"
+
+// Beast's string_view is the standard one, which the rest of the program speaks.
+#define BOOST_BEAST_USE_STD_STRING_VIEW
+
+#include <boost/asio/defer.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "listen_socket.hpp"
+
+namespace vantrel {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+// Two threads serve the connections: while one runs the engine's queue, the
+// other goes on reading requests and writing answers.
+constexpr int io_threads = 2;
+
+/// What every connection shares.
+struct Endpoint {
+  VantrelMcpServer& server;
+  const HttpSettings& settings;
+  net::io_context& io;
+  std::atomic<std::size_t> connections{0};
+};
+
+std::string reason_phrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 202: return "Accepted";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Content Too Large";
+    case 415: return "Unsupported Media Type";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Service Unavailable";
+  }
+}
+
+/// A whole response: its status, the extra header lines (each ending in
+/// CRLF), and a JSON body, if any.
+std::string response_text(int status, std::string_view extra_headers, std::string_view body, bool keep_alive) {
+  std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\n";
+  if (!body.empty()) text += "Content-Type: application/json\r\n";
+  text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!keep_alive) text += "Connection: close\r\n";
+  text += extra_headers;
+  text += "\r\n";
+  text += body;
+  return text;
+}
+
+/// A JSON-RPC error without an id, the body of a refusal.
+std::string refusal_body(std::int32_t code, std::string_view message) {
+  return compact(Json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", code}, {"message", message}}}});
+}
+
+/// One piece of a chunked body.
+std::string chunk(std::string_view data) {
+  char size[20];
+  const int n = std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+  std::string text(size, static_cast<std::size_t>(n));
+  text += data;
+  text += "\r\n";
+  return text;
+}
+
+std::string event(std::string_view message) { return chunk("event: message\ndata: " + std::string(message) + "\n\n"); }
+
+bool media_type_is(std::string_view value, std::string_view type) {
+  const auto end = value.find(';');
+  std::string_view essence = value.substr(0, end);
+  while (essence.ends_with(' ')) essence.remove_suffix(1);
+  while (essence.starts_with(' ')) essence.remove_prefix(1);
+  if (essence.size() != type.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    const char c = essence[i] >= 'A' && essence[i] <= 'Z' ? static_cast<char>(essence[i] - 'A' + 'a') : essence[i];
+    if (c != type[i]) return false;
+  }
+  return true;
+}
+
+/// Whether an Accept header takes an event stream (no header takes anything).
+bool accepts_events(std::string_view accept) {
+  if (accept.empty()) return true;
+  for (std::size_t at = 0; at <= accept.size();) {
+    const std::size_t end = std::min(accept.find(',', at), accept.size());
+    const std::string_view item = accept.substr(at, end - at);
+    if (media_type_is(item, "text/event-stream") || media_type_is(item, "*/*") || media_type_is(item, "text/*")) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+bool wants_progress(const Message& message) {
+  const auto meta = message.params.find("_meta");
+  if (meta == message.params.end() || !meta->is_object()) return false;
+  const auto token = meta->find("progressToken");
+  return token != meta->end() && (token->is_string() || token->is_number_integer());
+}
+
+bool supported_revision(std::string_view revision) {
+  for (const std::string_view known : supported_revisions) {
+    if (known == revision) return true;
+  }
+  return false;
+}
+
+class Connection;
+
+/// One request's answer: a JSON body, or with progress an event stream.
+class Exchange : public Client {
+ public:
+  Exchange(std::weak_ptr<Connection> connection, bool streaming)
+      : Client(true), connection_(std::move(connection)), streaming_(streaming) {}
+
+  void notify(std::string message) override;
+  void respond(std::string message, Response kind) override;
+
+ private:
+  std::weak_ptr<Connection> connection_;
+  bool streaming_;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, Endpoint& endpoint) : stream_(std::move(socket)), endpoint_(endpoint) {
+    ++endpoint_.connections;
+  }
+  ~Connection() { --endpoint_.connections; }
+
+  void start() { read_request(); }
+
+  /// Says no at once and closes: the server has too many connections.
+  void refuse_busy() {
+    refuse(503, "Retry-After: 1\r\n", rpc_code::internal_error,
+           "too many connections at once (" + std::to_string(max_connections) + "); retry shortly");
+  }
+
+  /// From the exchange, on any thread: the connection's part is done on its strand.
+  void send_event(std::string message) {
+    net::post(stream_.get_executor(), [self = shared_from_this(), message = std::move(message)]() mutable {
+      if (self->answering_) self->write(event(message));
+    });
+  }
+
+  void send_response(std::string message, Response kind, bool streaming) {
+    net::post(stream_.get_executor(), [self = shared_from_this(), message = std::move(message), kind, streaming] {
+      if (!self->answering_) return;
+      if (streaming) {
+        self->write(event(message) + chunk(""));
+      } else {
+        self->write(response_text(kind == Response::Malformed ? 400 : 200, "", message, true));
+      }
+      self->answering_ = false;
+      self->answered_ = true;
+    });
+  }
+
+ private:
+  void read_request() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(max_header_bytes));
+    parser_->body_limit(max_message_bytes);
+    stream_.expires_after(endpoint_.settings.idle_timeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_request(error); });
+  }
+
+  void on_request(beast::error_code error) {
+    if (error == http::error::header_limit) {
+      return refuse(431, "", rpc_code::invalid_request,
+                    "request headers too large: more than " + std::to_string(max_header_bytes) + " bytes");
+    }
+    if (error == http::error::body_limit) {
+      return refuse(413, "", rpc_code::invalid_request,
+                    "request too large: more than " + std::to_string(max_message_bytes) + " bytes");
+    }
+    // A request that is not HTTP is answered; a client gone, or silent past
+    // the idle limit, is not.
+    if (error && error != http::error::end_of_stream &&
+        error.category() == beast::error_code(http::error::header_limit).category()) {
+      return refuse(400, "", rpc_code::invalid_request, "bad request: " + error.message());
+    }
+    if (error) return close();
+    stream_.expires_never();
+    handle(parser_->release());
+  }
+
+  void handle(http::request<http::string_body> request) {
+    const HttpSettings& settings = endpoint_.settings;
+    // Against DNS rebinding, before anything else: a page of another site
+    // that reaches this port names that site as Host and as Origin.
+    if (!host_allowed(request[http::field::host], settings.listen.host)) {
+      return refuse(403, "", rpc_code::invalid_request,
+                    "forbidden: the Host header names another server than this one");
+    }
+    if (const auto origin = request.find(http::field::origin);
+        origin != request.end() && !origin_allowed(origin->value(), settings.allowed_origins)) {
+      return refuse(403, "", rpc_code::invalid_request,
+                    "forbidden: requests from that origin are not allowed (see --allow-origin)");
+    }
+    if (settings.token) {
+      const auto authorization = request.find(http::field::authorization);
+      const std::optional<std::string_view> given =
+          authorization == request.end() ? std::nullopt : std::optional<std::string_view>(authorization->value());
+      if (!bearer_accepted(given, *settings.token)) {
+        return refuse(401, "WWW-Authenticate: Bearer\r\n", rpc_code::invalid_request,
+                      "unauthorized: send the server's token as Authorization: Bearer TOKEN");
+      }
+    }
+    const std::string_view target = request.target();
+    if (target.substr(0, target.find('?')) != "/mcp") {
+      return refuse(404, "", rpc_code::invalid_request, "not found: the MCP endpoint is /mcp");
+    }
+    if (request.method() != http::verb::post) {
+      return refuse(405, "Allow: POST\r\n", rpc_code::invalid_request,
+                    "method not allowed: the MCP endpoint takes POST only");
+    }
+    if (!media_type_is(request[http::field::content_type], "application/json")) {
+      return refuse(415, "", rpc_code::invalid_request,
+                    "unsupported media type: a request's body must be application/json");
+    }
+    if (const auto version = request.find("MCP-Protocol-Version");
+        version != request.end() && !supported_revision(version->value())) {
+      std::string supported;
+      for (const std::string_view revision : supported_revisions) {
+        supported += supported.empty() ? "" : ", ";
+        supported += revision;
+      }
+      return refuse(400, "", rpc_code::invalid_request,
+                    "unsupported MCP-Protocol-Version " + std::string(version->value()) + "; this server speaks " +
+                        supported);
+    }
+    keep_alive_ = request.keep_alive();
+    Read read = read_message(request.body());
+    if (read.refusal) return finish(response_text(400, "", *read.refusal, keep_alive_));
+    if (!read.message || !read.message->id) {
+      // A notification, or a response of the client's: accepted, nothing to answer.
+      if (read.message) {
+        auto client = std::make_shared<Exchange>(weak_from_this(), false);
+        (void)endpoint_.server.dispatch(client, std::move(*read.message));
+      }
+      return finish(response_text(202, "", "", keep_alive_));
+    }
+    const bool streaming = wants_progress(*read.message) && accepts_events(request[http::field::accept]);
+    exchange_ = std::make_shared<Exchange>(weak_from_this(), streaming);
+    call_key_ = read.message->id->dump();
+    answering_ = true;
+    answered_ = false;
+    if (streaming) {
+      write(
+          "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nX-Accel-Buffering: "
+          "no\r\nTransfer-Encoding: chunked\r\n" +
+          std::string(keep_alive_ ? "" : "Connection: close\r\n") + "\r\n");
+    }
+    watch();
+    bool run_engine = false;
+    try {
+      run_engine = endpoint_.server.dispatch(exchange_, std::move(*read.message));
+    } catch (const std::exception& e) {
+      exchange_->respond(VantrelMcpServer::internal_error(e.what()), Response::Answer);
+    }
+    // Run once this handler has left the connection's strand, on this
+    // thread: the other goes on serving the connections meanwhile.
+    if (run_engine) net::defer(endpoint_.io, [&server = endpoint_.server] { server.queue().run_queued(); });
+  }
+
+  /// Reads while the answer is under way: the client's end of the stream
+  /// closing cancels the call. Bytes that come instead are the client's next
+  /// request, kept for when this one is answered.
+  void watch() {
+    watching_ = true;
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+      self->watching_ = false;
+      if (!error) self->buffer_.commit(n);
+      if (self->answering_ && error) {
+        self->exchange_->cancel(self->call_key_);
+        self->answering_ = false;
+        return self->close();
+      }
+      if (error) return self->close();
+      if (self->answered_ && !self->writing_ && self->keep_alive_) self->read_request();
+    });
+  }
+
+  void refuse(int status, std::string_view extra_headers, std::int32_t code, const std::string& message) {
+    keep_alive_ = false;
+    finish(response_text(status, extra_headers, refusal_body(code, message), false));
+  }
+
+  /// Writes a whole answer, after which the connection reads its next request.
+  void finish(std::string text) {
+    answered_ = true;
+    write(std::move(text));
+  }
+
+  void write(std::string text) {
+    out_.push_back(std::move(text));
+    if (!writing_) write_next();
+  }
+
+  void write_next() {
+    writing_ = true;
+    // A client that stops reading its answer for the idle limit is gone.
+    stream_.expires_after(endpoint_.settings.idle_timeout);
+    net::async_write(stream_, net::buffer(out_.front()),
+                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_written(error); });
+  }
+
+  void on_written(beast::error_code error) {
+    out_.pop_front();
+    if (error) {
+      if (answering_) exchange_->cancel(call_key_);
+      answering_ = false;
+      return close();
+    }
+    if (!out_.empty()) return write_next();
+    writing_ = false;
+    stream_.expires_never();
+    if (!answered_) return;
+    if (!keep_alive_) return close();
+    exchange_.reset();
+    // The next request: already begun in what the watch read, or to come.
+    if (!watching_) read_request();
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  Endpoint& endpoint_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::deque<std::string> out_;
+  bool writing_ = false;
+  bool watching_ = false;
+  bool keep_alive_ = true;
+  // The request being answered: answering_ until its response is queued,
+  // answered_ from then on.
+  std::shared_ptr<Exchange> exchange_;
+  std::string call_key_;
+  bool answering_ = false;
+  bool answered_ = false;
+};
+
+void Exchange::notify(std::string message) {
+  if (!streaming_) return;
+  if (auto connection = connection_.lock()) connection->send_event(std::move(message));
+}
+
+void Exchange::respond(std::string message, Response kind) {
+  if (auto connection = connection_.lock()) connection->send_response(std::move(message), kind, streaming_);
+}
+
+void accept(tcp::acceptor& acceptor, Endpoint& endpoint) {
+  acceptor.async_accept(net::make_strand(endpoint.io), [&acceptor, &endpoint](beast::error_code error,
+                                                                              tcp::socket socket) {
+    if (!error) {
+      const bool full = endpoint.connections.load() >= max_connections;
+      auto connection = std::make_shared<Connection>(std::move(socket), endpoint);
+      if (full) {
+        connection->refuse_busy();
+      } else {
+        connection->start();
+      }
+    }
+    accept(acceptor, endpoint);
+  });
+}
+
+}  // namespace
+
+std::expected<void, std::string> serve_http(VantrelMcpServer& server, const HttpSettings& settings, std::ostream& log) {
+  net::io_context io(io_threads);
+  beast::error_code error;
+  const auto address = net::ip::make_address(settings.listen.host, error);
+  if (error) return std::unexpected("--http: '" + settings.listen.host + "' is not an IP address");
+  tcp::acceptor acceptor(io);
+  const tcp::endpoint where(address, settings.listen.port);
+  const auto failed = [&](std::string_view what) {
+    return std::unexpected("cannot listen on " + endpoint_url(settings.listen.host, settings.listen.port) + ": " +
+                           std::string(what) + ": " + error.message());
+  };
+  if (acceptor.open(where.protocol(), error)) return failed("open");
+  prepare_listening_socket(static_cast<std::intptr_t>(acceptor.native_handle()));
+  if (acceptor.bind(where, error)) return failed("bind");
+  if (acceptor.listen(net::socket_base::max_listen_connections, error)) return failed("listen");
+  const tcp::endpoint bound = acceptor.local_endpoint(error);
+  if (error) return failed("local address");
+  log << "listening on " << endpoint_url(settings.listen.host, bound.port()) << '\n' << std::flush;
+
+  Endpoint endpoint{server, settings, io};
+  accept(acceptor, endpoint);
+  std::thread other;
+  try {
+    other = std::thread([&io] { io.run(); });
+  } catch (const std::system_error& e) {
+    return std::unexpected("Failed building the Runtime: " + std::string(e.what()));
+  }
+  io.run();
+  other.join();
+  return {};
+}
+
+}  // namespace vantrel
