@@ -8,7 +8,7 @@
 // application on TCP, wine having no Unix-domain sockets.
 import { spawn, execFile } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -37,6 +37,10 @@ export const programs = {
   library: required('VANTREL_SIM_LIBRARY'),
   captures: required('SIM_CAPTURES_DIR'),
 };
+
+/// The tools as the initialize era lists them: tools.json, written by scripts/tools-json from the
+/// server's own answer and reviewed in each change's diff.
+export const listedTools = JSON.parse(readFileSync(new URL('./tools.json', import.meta.url), 'utf8'));
 
 const wine = process.env.VANTREL_WINE;
 /// Whether the programs under test are Windows programs, for what Windows does its own way.
@@ -289,4 +293,35 @@ export async function initializedServer(sim, args = []) {
   const call = (id, name, toolArgs, _meta) =>
     server.send({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: toolArgs, ...(_meta ? { _meta } : {}) } });
   return { server, call };
+}
+
+/// vantrel-mcp serving HTTP (`--http 0` unless `args` name the address), once it has said
+/// where it listens: its URL, and the process.
+export async function startHttpServer(sim, args = [], env = sim.env) {
+  const target = onTarget(programs.mcp, args.includes('--http') ? args : ['--http', '0', ...args], env);
+  const child = spawn(target.command, target.args, { env: target.env, stdio: ['ignore', 'ignore', 'pipe'] });
+  running.add(child);
+  child.once('exit', () => running.delete(child));
+  let stderr = '';
+  child.stderr.setEncoding('utf8');
+  const url = await new Promise((resolve, reject) => {
+    child.stderr.on('data', (chunk) => {
+      stderr += chunk;
+      const listening = /^listening on (http:\/\/\S+)\r?$/m.exec(stderr);
+      if (listening) resolve(new URL(listening[1]));
+    });
+    child.once('exit', (code) => reject(new Error(`vantrel-mcp --http exited with status ${code}: ${stderr}`)));
+  });
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    url,
+    child,
+    stderr: () => normalLineEnds(stderr),
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill();
+        await exited;
+      }
+    },
+  };
 }

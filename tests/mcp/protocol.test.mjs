@@ -1,9 +1,8 @@
 // Initialisation and the tool catalogue: what a client is told before it calls anything.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { ajv2020, connect, initialize, initialized, spawnServer, startSim, version } from './harness.mjs';
+import { ajv2020, connect, initialize, initialized, listedTools, spawnServer, startSim, version } from './harness.mjs';
 
 const instructions =
   'Drives one running Zelkor logic analyzer application over Vantrel. The underlying library holds a single connection and cannot run commands concurrently, so calls are serialised. Errors carry a data object with `kind` and `retryable`; `retryable: true` means wait and send the identical call again. `retryable: false` on a timeout is not a plain failure: the command reached the application and may have run, so check the current state -- with capture_status or query_transactions -- before deciding what to do. Sending it again could apply it twice.';
@@ -41,10 +40,8 @@ test('initialize agrees on a revision the server speaks, and offers its own othe
   }
 });
 
-// tools.json is written by scripts/tools-json from the server's own answer and
-// reviewed in each change's diff: it is what a client is shown.
 test('tools/list gives exactly the tools of tools.json, in its order, and nothing else', async () => {
-  const expected = JSON.parse(readFileSync(new URL('./tools.json', import.meta.url), 'utf8'));
+  const expected = listedTools;
   const server = spawnServer(sim);
   server.send(initialize);
   server.send({ jsonrpc: '2.0', method: 'notifications/initialized' });
