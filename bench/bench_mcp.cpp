@@ -3,8 +3,9 @@
 // the simulated application), 10 000 calls each back to back, and 10 000 with
 // 100 in flight; the median, the 99th percentile and the server's resident
 // memory idle and after. Then a flood of 200 000 calls sent behind one slow
-// command: the server's peak memory while they wait. (The server's own time
-// per call, against its floors, is bench_startup's.)
+// command: the server's peak memory while they wait. With 100 in flight, also
+// the server's threads while they run and its processor time a call. (The
+// server's own time per call, against its floors, is bench_startup's.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,6 +90,8 @@ void in_flight(benchmark::State& state, const std::string& method, const std::st
   std::vector<double> micros;
   micros.reserve(calls);
   std::uint64_t next = 1;
+  double most_threads = 0;
+  const double cpu_before = mcp.cpu_micros();
   const auto send_next = [&] {
     sent[next] = std::chrono::steady_clock::now();
     mcp.send(request(next, method, params));
@@ -105,7 +108,10 @@ void in_flight(benchmark::State& state, const std::string& method, const std::st
     }
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent[id]).count());
     if (next <= calls) send_next();
+    if (id % 1000 == 0) most_threads = std::max(most_threads, mcp.threads());
   }
+  state.counters["cpu_us_per_call"] = (mcp.cpu_micros() - cpu_before) / static_cast<double>(calls);
+  state.counters["threads"] = most_threads;
   latency_counters(state, std::move(micros));
   state.counters["rss_after_KiB"] = mcp.resident_kib();
 }

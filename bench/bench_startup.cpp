@@ -38,11 +38,13 @@ double micros_since(Clock::time_point start) {
 
 const std::string list_devices = R"({"name":"list_devices","arguments":{}})";
 
-/// Medians over the rounds of each round's median round trip, in µs.
+/// Medians over the rounds of each round's median round trip, in µs, and
+/// vantrel-mcp's processor time a call over all of them.
 struct OwnTime {
   double mcp = 0;
   double application = 0;
   double nothing = 0;
+  double mcp_cpu = 0;
 };
 
 /// Alternates single calls to vantrel-mcp, to the application and to the
@@ -51,7 +53,9 @@ struct OwnTime {
 std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothing, int rounds, std::uint64_t& id,
                                 std::chrono::microseconds pause = {}) {
   std::vector<double> mcp_medians, app_medians, nothing_medians;
+  double cpu_before = 0;
   for (int round = -1; round < rounds; ++round) {
+    if (round == 0) cpu_before = mcp.cpu_micros();
     std::vector<double> mcp_calls, app_calls, nothing_calls;
     // Each of the three goes first, second and third in turn: one right after
     // another finds the application (or the pipes) warm from it.
@@ -96,12 +100,16 @@ std::optional<OwnTime> own_time(bench::McpProcess& mcp, bench::McpProcess& nothi
     app_medians.push_back(bench::median(app_calls));
     nothing_medians.push_back(bench::median(nothing_calls));
   }
-  return OwnTime{bench::median(mcp_medians), bench::median(app_medians), bench::median(nothing_medians)};
+  const double calls = 201.0 * rounds;
+  return OwnTime{bench::median(mcp_medians), bench::median(app_medians), bench::median(nothing_medians),
+                 (mcp.cpu_micros() - cpu_before) / calls};
 }
 
 void print_own_time(const char* label, const OwnTime& t) {
-  std::printf("%-24s %7.1f us   application %6.1f us   do-nothing server %6.1f us   the server's own %6.1f us\n",
-              label, t.mcp, t.application, t.nothing, t.mcp - t.application - t.nothing);
+  std::printf(
+      "%-24s %7.1f us   application %6.1f us   do-nothing server %6.1f us   the server's own %6.1f us   "
+      "processor %5.1f us a call\n",
+      label, t.mcp, t.application, t.nothing, t.mcp - t.application - t.nothing, t.mcp_cpu);
 }
 
 }  // namespace

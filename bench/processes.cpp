@@ -167,20 +167,31 @@ double median(std::vector<double> values) {
 }
 
 std::expected<McpProcess, std::string> McpProcess::start(const std::vector<std::string>& argv) {
+  return spawn(argv, false);
+}
+
+std::expected<McpProcess, std::string> McpProcess::start_reading_errors(const std::vector<std::string>& argv) {
+  return spawn(argv, true);
+}
+
+std::expected<McpProcess, std::string> McpProcess::spawn(const std::vector<std::string>& argv, bool errors) {
   // A server that ends early then fails the benchmark's next write, rather
   // than ending the benchmark before it stops the application it started.
   ::signal(SIGPIPE, SIG_IGN);
   int to_child[2];
   int from_child[2];
+  int errors_from_child[2] = {-1, -1};
   // Kept from every later child, or a server started after this one would
   // hold this one's input open, and it would never see its end.
-  if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+  if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0 ||
+      (errors && ::pipe2(errors_from_child, O_CLOEXEC) != 0)) {
     return std::unexpected(std::string("pipe failed"));
   }
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
   ::posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  if (errors) ::posix_spawn_file_actions_adddup2(&actions, errors_from_child[1], 2);
   std::vector<std::string> texts = argv;
   std::vector<char*> args = pointers(texts);
   pid_t pid = 0;
@@ -188,20 +199,51 @@ std::expected<McpProcess, std::string> McpProcess::start(const std::vector<std::
   ::posix_spawn_file_actions_destroy(&actions);
   ::close(to_child[0]);
   ::close(from_child[1]);
+  if (errors) ::close(errors_from_child[1]);
   if (spawned != 0) return std::unexpected("cannot start " + argv[0]);
-  return McpProcess(pid, to_child[1], from_child[0]);
+  return McpProcess(pid, to_child[1], from_child[0], errors_from_child[0]);
 }
 
 McpProcess::McpProcess(McpProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       in_(std::exchange(other.in_, -1)),
       out_(std::exchange(other.out_, -1)),
+      err_(std::exchange(other.err_, -1)),
       buffer_(std::move(other.buffer_)) {}
 
 McpProcess::~McpProcess() {
   if (in_ >= 0) ::close(in_);
+  // A server that does not end with its input (one serving HTTP) is told to.
+  if (pid_ > 0 && err_ >= 0) ::kill(pid_, SIGTERM);
   if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+}
+
+std::optional<std::string> McpProcess::error_line(const std::string& prefix) {
+  std::string line;
+  for (char c; ::read(err_, &c, 1) == 1;) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    line.clear();
+  }
+  return std::nullopt;
+}
+
+double McpProcess::cpu_micros() const {
+  // The first field of each thread's schedstat: its time on a processor, in
+  // ns, finer than the clock ticks of /proc/PID/stat.
+  double nanos = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double on_cpu = 0;
+    if (schedstat >> on_cpu) nanos += on_cpu;
+  }
+  return nanos / 1000;
 }
 
 bool McpProcess::send(const std::string& line) {

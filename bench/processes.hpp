@@ -86,14 +86,28 @@ class McpProcess {
   /// Its resident memory and its peak so far, in KiB.
   double resident_kib() const { return status_kib("VmRSS:"); }
   double peak_resident_kib() const { return status_kib("VmHWM:"); }
+  /// How many threads it has now.
+  double threads() const { return status_kib("Threads:"); }
+  /// The processor time it has used so far, user and system, in µs.
+  double cpu_micros() const;
+
+  /// Reads its standard error until a line starting with `prefix`, which it
+  /// gives without the prefix; absent when the process ended first. Only for
+  /// a process started with start_reading_errors.
+  std::optional<std::string> error_line(const std::string& prefix);
+
+  /// As start, with its standard error on a pipe too, for error_line.
+  static std::expected<McpProcess, std::string> start_reading_errors(const std::vector<std::string>& argv);
 
  private:
-  McpProcess(pid_t pid, int in, int out) : pid_(pid), in_(in), out_(out) {}
+  McpProcess(pid_t pid, int in, int out, int err = -1) : pid_(pid), in_(in), out_(out), err_(err) {}
+  static std::expected<McpProcess, std::string> spawn(const std::vector<std::string>& argv, bool errors);
   double status_kib(const std::string& field) const;
 
   pid_t pid_;
   int in_;
   int out_;
+  int err_;
   std::string buffer_;
 };
 
