@@ -27,6 +27,9 @@ inline constexpr std::int32_t invalid_request = -32600;
 inline constexpr std::int32_t method_not_found = -32601;
 inline constexpr std::int32_t invalid_params = -32602;
 inline constexpr std::int32_t internal_error = -32603;
+// MCP's own, of its stateless revisions.
+inline constexpr std::int32_t header_mismatch = -32020;
+inline constexpr std::int32_t unsupported_protocol_version = -32022;
 }  // namespace rpc_code
 
 /// The error object of a core error. `unsafe_to_repeat` marks a tool whose

@@ -138,6 +138,58 @@ bool same_secret(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
+std::optional<std::string> header_mismatch(const MirroredHeaders& headers, std::string_view revision,
+                                           std::string_view method, std::optional<std::string_view> name) {
+  const auto check = [](std::string_view header, std::optional<std::string_view> sent,
+                        std::string_view body) -> std::optional<std::string> {
+    if (!sent) return "Header mismatch: the " + std::string(header) + " header is missing";
+    const auto value = header == "Mcp-Name" ? decoded_header_value(*sent) : std::optional<std::string>(*sent);
+    if (value && *value == body) return std::nullopt;
+    return "Header mismatch: " + std::string(header) + " header value '" + std::string(*sent) +
+           "' does not match body value '" + std::string(body) + "'";
+  };
+  if (auto wrong = check("MCP-Protocol-Version", headers.protocol_version, revision)) return wrong;
+  if (auto wrong = check("Mcp-Method", headers.method, method)) return wrong;
+  if (method == "tools/call" && name) return check("Mcp-Name", headers.name, *name);
+  return std::nullopt;
+}
+
+std::optional<std::string> decoded_header_value(std::string_view value) {
+  constexpr std::string_view prefix = "=?base64?";
+  constexpr std::string_view suffix = "?=";
+  if (!value.starts_with(prefix) || !value.ends_with(suffix) || value.size() < prefix.size() + suffix.size()) {
+    return std::string(value);
+  }
+  const std::string_view data = value.substr(prefix.size(), value.size() - prefix.size() - suffix.size());
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  std::size_t padding = 0;
+  for (const char c : data) {
+    int digit;
+    if (c >= 'A' && c <= 'Z') digit = c - 'A';
+    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') digit = c - '0' + 52;
+    else if (c == '+') digit = 62;
+    else if (c == '/') digit = 63;
+    else if (c == '=') {
+      ++padding;
+      continue;
+    } else {
+      return std::nullopt;
+    }
+    if (padding > 0) return std::nullopt;  // nothing after the padding
+    bits = (bits << 6) | static_cast<unsigned>(digit);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xff);
+    }
+  }
+  if ((data.size() % 4) != 0 || padding > 2) return std::nullopt;
+  return out;
+}
+
 std::expected<std::string, std::string> checked_token(std::string text, std::string_view source) {
   if (text.ends_with('\r')) text.pop_back();
   if (text.empty()) return std::unexpected(std::string(source) + " holds no token");

@@ -60,6 +60,25 @@ bool bearer_accepted(std::optional<std::string_view> authorization, std::string_
 /// only, never on where they first differ.
 bool same_secret(std::string_view a, std::string_view b);
 
+/// The headers a stateless revision's request mirrors from its body, as sent.
+struct MirroredHeaders {
+  std::optional<std::string_view> protocol_version;  // MCP-Protocol-Version
+  std::optional<std::string_view> method;            // Mcp-Method
+  std::optional<std::string_view> name;              // Mcp-Name, maybe =?base64?...?=
+};
+
+/// Why a stateless revision's request has headers that disagree with its
+/// body (the revision its `_meta` names, its method, and for tools/call the
+/// tool's name), or nothing when they agree: a header missing, or its value
+/// another (Mcp-Name compared once decoded). A proxy that routes by the
+/// headers must not be told one thing while the server does another.
+std::optional<std::string> header_mismatch(const MirroredHeaders& headers, std::string_view revision,
+                                           std::string_view method, std::optional<std::string_view> name);
+
+/// A header value as the client meant it: "=?base64?{data}?=" decoded, any
+/// other value as it is; nothing when the Base64 is not valid.
+std::optional<std::string> decoded_header_value(std::string_view value);
+
 /// A token as given (a file's first line, or VANTREL_MCP_TOKEN): the token,
 /// or why it cannot be one. It must be one or more visible ASCII characters,
 /// as it is sent in a header; a carriage return at its end is dropped.

@@ -128,11 +128,22 @@ bool wants_progress(const Message& message) {
   return token != meta->end() && (token->is_string() || token->is_number_integer());
 }
 
-bool supported_revision(std::string_view revision) {
-  for (const std::string_view known : supported_revisions) {
+template <std::size_t N>
+bool speaks(const std::string_view (&revisions)[N], std::string_view revision) {
+  for (const std::string_view known : revisions) {
     if (known == revision) return true;
   }
   return false;
+}
+
+int status_of(Response kind) {
+  switch (kind) {
+    case Response::Answer: return 200;
+    case Response::UnknownMethod: return 404;
+    case Response::Malformed:
+    case Response::UnsupportedRevision: break;
+  }
+  return 400;
 }
 
 class Connection;
@@ -179,7 +190,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (streaming) {
         self->write(event(message) + chunk(""));
       } else {
-        self->write(response_text(kind == Response::Malformed ? 400 : 200, "", message, true));
+        self->write(response_text(status_of(kind), "", message, true));
       }
       self->answering_ = false;
       self->answered_ = true;
@@ -250,20 +261,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return refuse(415, "", rpc_code::invalid_request,
                     "unsupported media type: a request's body must be application/json");
     }
-    if (const auto version = request.find("MCP-Protocol-Version");
-        version != request.end() && !supported_revision(version->value())) {
-      std::string supported;
-      for (const std::string_view revision : supported_revisions) {
-        supported += supported.empty() ? "" : ", ";
-        supported += revision;
-      }
-      return refuse(400, "", rpc_code::invalid_request,
-                    "unsupported MCP-Protocol-Version " + std::string(version->value()) + "; this server speaks " +
-                        supported);
-    }
     keep_alive_ = request.keep_alive();
     Read read = read_message(request.body());
     if (read.refusal) return finish(response_text(400, "", *read.refusal, keep_alive_));
+    if (auto refusal = refused_headers(request, read.message)) return finish(std::move(*refusal));
     if (!read.message || !read.message->id) {
       // A notification, or a response of the client's: accepted, nothing to answer.
       if (read.message) {
@@ -272,7 +273,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       }
       return finish(response_text(202, "", "", keep_alive_));
     }
-    const bool streaming = wants_progress(*read.message) && accepts_events(request[http::field::accept]);
+    // Streamed only once it is sure to be a call: a refusal has a status of its own.
+    const bool streaming = read.message->method == "tools/call" && wants_progress(*read.message) &&
+                           (!read.message->revision || speaks(modern_revisions, *read.message->revision)) &&
+                           accepts_events(request[http::field::accept]);
     exchange_ = std::make_shared<Exchange>(weak_from_this(), streaming);
     call_key_ = read.message->id->dump();
     answering_ = true;
@@ -293,6 +297,44 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Run once this handler has left the connection's strand, on this
     // thread: the other goes on serving the connections meanwhile.
     if (run_engine) net::defer(endpoint_.io, [&server = endpoint_.server] { server.queue().run_queued(); });
+  }
+
+  /// The answer to a request whose headers the server cannot take, or
+  /// nothing. A stateless revision's request mirrors its revision, method
+  /// and tool in headers, which must agree with its body; a request of the
+  /// initialize era may name one of its revisions, and without the header is
+  /// taken for 2025-03-26.
+  std::optional<std::string> refused_headers(const http::request<http::string_body>& request,
+                                             const std::optional<Message>& message) const {
+    const auto header = [&](std::string_view name) -> std::optional<std::string_view> {
+      const auto found = request.find(name);
+      return found == request.end() ? std::nullopt : std::optional<std::string_view>(found->value());
+    };
+    const auto version = header("MCP-Protocol-Version");
+    if (message && message->id && message->revision) {
+      std::optional<std::string_view> name;
+      if (const auto tool = message->params.find("name"); tool != message->params.end() && tool->is_string()) {
+        name = tool->get_ref<const std::string&>();
+      }
+      const auto mismatch =
+          header_mismatch({version, header("Mcp-Method"), header("Mcp-Name")}, *message->revision, message->method, name);
+      if (!mismatch) return std::nullopt;
+      return response_text(
+          400, "",
+          compact(Json{{"jsonrpc", "2.0"}, {"id", *message->id}, {"error", {{"code", rpc_code::header_mismatch}, {"message", *mismatch}}}}),
+          keep_alive_);
+    }
+    if (!version || speaks(supported_revisions, *version)) return std::nullopt;
+    std::string supported;
+    for (const std::string_view revision : supported_revisions) {
+      supported += supported.empty() ? "" : ", ";
+      supported += revision;
+    }
+    return response_text(400, "",
+                         refusal_body(rpc_code::invalid_request, "unsupported MCP-Protocol-Version " +
+                                                                     std::string(*version) + "; this server speaks " +
+                                                                     supported + " (and, named in `_meta`, 2026-07-28)"),
+                         keep_alive_);
   }
 
   /// Reads while the answer is under way: the client's end of the stream

@@ -2,7 +2,9 @@
 // of tool calls in flight.
 #include "server.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "json_nesting.hpp"
 #include "json_reader.hpp"
 #include "mcp_error.hpp"
+#include "quiet_schema.hpp"
 #include "tool_call.hpp"
 
 namespace vantrel {
@@ -43,18 +46,24 @@ McpError too_many_calls() {
   return busy;
 }
 
+/// How long a client may keep the answers to server/discover and tools/list:
+/// they change only with the program.
+constexpr std::uint64_t list_ttl_ms = 3'600'000;
+
 /// MCP request ids are strings or integers; null is not allowed.
 bool valid_id(const Json& id) { return id.is_string() || id.is_number_integer(); }
 
 /// The answer to a tool call that succeeded, as one compact line: the record
 /// as text, followed by the items the handler attached, then the record as
-/// structured content. The record is written out once and its text used
-/// twice, rather than built into a message and written out again.
-std::string result_line(const Json& id, const Json& structured, const std::vector<Json>& attached) {
+/// structured content, and `members` (compact JSON members, each after a
+/// comma) at the end of the result. The record is written out once and its
+/// text used twice, rather than built into a message and written out again.
+std::string result_line(const Json& id, const Json& structured, const std::vector<Json>& attached,
+                        std::string_view members) {
   constexpr std::string_view head = R"({"jsonrpc":"2.0","id":)";
   constexpr std::string_view content = R"(,"result":{"content":[{"type":"text","text":)";
   constexpr std::string_view structured_content = R"(],"structuredContent":)";
-  constexpr std::string_view tail = R"(,"isError":false}})";
+  constexpr std::string_view is_error = R"(,"isError":false)";
   const std::string id_text = compact(id);
   const std::string text = compact(structured);
   const std::string quoted = compact(Json(text));
@@ -64,7 +73,7 @@ std::string result_line(const Json& id, const Json& structured, const std::vecto
   // Made in one piece, with room for the line feed it is sent with: an image
   // item can be megabytes, which growing the line would copy again and again.
   std::size_t size = head.size() + id_text.size() + content.size() + quoted.size() + 1 + structured_content.size() +
-                     text.size() + tail.size() + 1;
+                     text.size() + is_error.size() + members.size() + 3;
   for (const std::string& item : items) size += 1 + item.size();
   std::string line;
   line.reserve(size);
@@ -76,7 +85,9 @@ std::string result_line(const Json& id, const Json& structured, const std::vecto
   for (const std::string& item : items) (line += ',') += item;
   line += structured_content;
   line += text;
-  line += tail;
+  line += is_error;
+  line += members;
+  line += "}}";
   return line;
 }
 
@@ -194,8 +205,18 @@ Read read_message(std::string_view text) {
     if (is_request) return invalid(reply_id, "`params` must be an object");
     return read;
   }
+  std::optional<std::string> revision;
+  if (const auto meta = params.find("_meta"); meta != params.end() && meta->is_object()) {
+    if (const auto named = meta->find(modern_revision_key); named != meta->end()) {
+      if (!named->is_string()) {
+        if (is_request) return invalid(reply_id, "`_meta` `" + std::string(modern_revision_key) + "` must be a string");
+        return read;
+      }
+      revision = named->get<std::string>();
+    }
+  }
   read.message = Message{is_request ? std::optional<Json>(std::move(*id)) : std::nullopt,
-                         std::move(method->get_ref<std::string&>()), std::move(params)};
+                         std::move(method->get_ref<std::string&>()), std::move(params), std::move(revision)};
   return read;
 }
 
@@ -222,6 +243,7 @@ bool VantrelMcpServer::dispatch(const std::shared_ptr<Client>& shared_client, Me
     // Every other notification needs no action.
     return false;
   }
+  if (message.revision) return dispatch_stateless(shared_client, std::move(message));
   const Json& id = *message.id;
   const auto answer = [&](const Json& response) {
     client.respond(compact(response), Response::Answer);
@@ -245,7 +267,47 @@ bool VantrelMcpServer::dispatch(const std::shared_ptr<Client>& shared_client, Me
     return fail(rpc_code::invalid_request, "the session is not initialised; send initialize first");
   }
   if (method == "tools/list") return answer(result_message(id, tools_.list()));
-  return call_tool(shared_client, id, std::move(message.params));
+  return call_tool(shared_client, id, std::move(message.params), false);
+}
+
+bool VantrelMcpServer::dispatch_stateless(const std::shared_ptr<Client>& shared_client, Message message) {
+  Client& client = *shared_client;
+  const Json& id = *message.id;
+  const std::string& revision = *message.revision;
+  if (std::find(std::begin(modern_revisions), std::end(modern_revisions), revision) == std::end(modern_revisions)) {
+    Json error = {{"code", rpc_code::unsupported_protocol_version},
+                  {"message", "Unsupported protocol version"},
+                  {"data", {{"supported", modern_revisions}, {"requested", revision}}}};
+    client.respond(compact({{"jsonrpc", "2.0"}, {"id", id}, {"error", std::move(error)}}),
+                   Response::UnsupportedRevision);
+    return false;
+  }
+  // Every request of the revision stands alone: none needs initialize.
+  client.set_up = true;
+  const std::string& method = message.method;
+  if (method == "server/discover") {
+    client.respond(compact(result_message(id, discovery())), Response::Answer);
+    return false;
+  }
+  if (method == "tools/list") {
+    client.respond(compact(result_message(id, stateless_tool_list_)), Response::Answer);
+    return false;
+  }
+  if (method == "tools/call") return call_tool(shared_client, id, std::move(message.params), true);
+  // initialize, ping and logging/setLevel among them: the revision has none.
+  client.respond(compact(error_message(id, rpc_error(rpc_code::method_not_found, "method not found: " + method))),
+                 Response::UnknownMethod);
+  return false;
+}
+
+Json VantrelMcpServer::discovery() const {
+  Json result = stateless_members_;
+  result["supportedVersions"] = modern_revisions;
+  result["capabilities"] = {{"tools", Json::object()}};
+  result["instructions"] = identity_.instructions;
+  result["ttlMs"] = list_ttl_ms;
+  result["cacheScope"] = "private";
+  return result;
 }
 
 VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine,
@@ -254,7 +316,24 @@ VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std
       tools_(std::move(tools)),
       engine_(std::move(engine)),
       queue_(queue),
-      tool_errors_(tool_errors) {}
+      tool_errors_(tool_errors) {
+  stateless_members_ = {
+      {"resultType", "complete"},
+      {"_meta", {{"io.modelcontextprotocol/serverInfo", {{"name", identity_.name}, {"version", identity_.version}}}}}};
+  // The members without the object's braces, each after a comma.
+  const std::string members = compact(stateless_members_);
+  stateless_members_text_ = "," + members.substr(1, members.size() - 2);
+  // The same tools as the initialize era lists them, with quiet schemas.
+  stateless_tool_list_ = stateless_members_;
+  stateless_tool_list_["tools"] = Json::array();
+  for (Json tool : tools_.list().at("tools")) {
+    tool["inputSchema"] = quiet_schema(std::move(tool["inputSchema"]));
+    tool["outputSchema"] = quiet_schema(std::move(tool["outputSchema"]));
+    stateless_tool_list_["tools"].push_back(std::move(tool));
+  }
+  stateless_tool_list_["ttlMs"] = list_ttl_ms;
+  stateless_tool_list_["cacheScope"] = "private";
+}
 
 Json VantrelMcpServer::get_info(const Json& params) const {
   return {{"protocolVersion", agreed_revision(params)},
@@ -263,12 +342,20 @@ Json VantrelMcpServer::get_info(const Json& params) const {
           {"instructions", identity_.instructions}};
 }
 
-Json VantrelMcpServer::failure_message(const Json& id, const McpError& error) const {
+Json VantrelMcpServer::failure_message(const Json& id, const McpError& error, bool stateless) const {
+  if (stateless) {
+    // A stateless revision's tool failures are results the model reads,
+    // whatever --tool-errors says.
+    Json result = error_result(error);
+    result.update(stateless_members_);
+    return result_message(id, std::move(result));
+  }
   if (tool_errors_ == ToolErrors::Result) return result_message(id, error_result(error));
   return error_message(id, error);
 }
 
-bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, const Json& id, Json params) {
+bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, const Json& id, Json params,
+                                 bool stateless) {
   Client& client = *shared_client;
   const auto refuse = [&](std::string reason) {
     client.respond(compact(error_message(id, rpc_error(rpc_code::invalid_params, std::move(reason)))),
@@ -306,16 +393,17 @@ bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, c
   const std::string key = id.dump();
   // Noted before it is handed over, so that a cancellation read meanwhile finds it.
   client.begin_call(key, cancelled);
-  auto job = [this, shared_client, &client, tool, id, key, arguments = std::move(arguments), cancelled,
+  auto job = [this, shared_client, &client, tool, id, key, stateless, arguments = std::move(arguments), cancelled,
               progress = std::move(progress)]() mutable {
     std::string reply;
     try {
       ToolCall call(engine_, std::move(progress), cancelled.get_token());
       auto result = tool->call(arguments, call);
-      reply = result ? result_line(id, *result, call.take_content()) : compact(failure_message(id, result.error()));
+      reply = result ? result_line(id, *result, call.take_content(), stateless ? stateless_members_text_ : "")
+                     : compact(failure_message(id, result.error(), stateless));
     } catch (const std::exception& e) {
       const JobFault failed{JobFault::Threw{std::string("the job ended by an exception: ") + e.what()}};
-      reply = compact(failure_message(id, to_mcp_error(failed, false)));
+      reply = compact(failure_message(id, to_mcp_error(failed, false), stateless));
     }
     // A cancelled request gets no response; its job has still run to its end.
     if (client.forget_call(key, cancelled)) client.respond(std::move(reply), Response::Answer);
@@ -329,7 +417,7 @@ bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, c
   }
   if (handed == EngineQueue::Handed::Full) {
     client.forget_call(key, cancelled);
-    client.respond(compact(failure_message(id, too_many_calls())), Response::Answer);
+    client.respond(compact(failure_message(id, too_many_calls(), stateless)), Response::Answer);
   }
   return handed == EngineQueue::Handed::RunNow;
 }

@@ -45,8 +45,14 @@ struct ServerIdentity {
   std::string_view instructions;
 };
 
-/// The protocol revisions the server speaks; the last is its own offer.
+/// The protocol revisions of the initialize era the server speaks; the last
+/// is its own offer at initialisation.
 inline constexpr std::string_view supported_revisions[] = {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
+
+/// The stateless revisions the server speaks, which a request names in its
+/// `_meta` under modern_revision_key and which need no initialisation.
+inline constexpr std::string_view modern_revisions[] = {"2026-07-28"};
+inline constexpr std::string_view modern_revision_key = "io.modelcontextprotocol/protocolVersion";
 
 /// How the failure of a tool call that was found reaches the client: as a
 /// JSON-RPC error, or as a tool result with isError true, whose one text item
@@ -57,8 +63,10 @@ enum class ToolErrors { JsonRpc, Result };
 /// What a response is, for a transport that tells more than the message
 /// itself does (HTTP's status).
 enum class Response {
-  Answer,     // the request's result, or its error
-  Malformed,  // the message could not be read as JSON-RPC 2.0
+  Answer,               // the request's result, or its error
+  Malformed,            // the message could not be read as JSON-RPC 2.0
+  UnknownMethod,        // a stateless revision's request for a method it has not
+  UnsupportedRevision,  // a request naming a stateless revision the server does not speak
 };
 
 /// One client as its transport serves it: where its messages go, its tool
@@ -93,7 +101,8 @@ class Client {
 
   // Touched by the thread reading the client's messages only. `initialised`
   // once initialize is answered; `set_up` once the client's initialized
-  // notification follows, which completes the exchange.
+  // notification follows, which completes the exchange, or once a request
+  // of a stateless revision was served, which needs none.
   bool initialised;
   bool set_up;
 
@@ -108,6 +117,9 @@ struct Message {
   std::optional<Json> id;  // a string or an integer; absent for a notification
   std::string method;
   Json params;  // an object, empty when the message had none
+  /// The stateless revision its `_meta` names, spoken by the server or not;
+  /// absent for a message of the initialize era.
+  std::optional<std::string> revision;
 };
 
 /// What reading one message's text gave: the message, or the error response
@@ -145,12 +157,23 @@ class VantrelMcpServer {
   /// alone, the server's name and version, and its instructions.
   Json get_info(const Json& params) const;
 
-  bool call_tool(const std::shared_ptr<Client>& client, const Json& id, Json params);
+  /// A request of a stateless revision, served by that revision's rules.
+  bool dispatch_stateless(const std::shared_ptr<Client>& client, Message message);
+  /// The answer to server/discover.
+  Json discovery() const;
+
+  bool call_tool(const std::shared_ptr<Client>& client, const Json& id, Json params, bool stateless);
   /// The answer to a call of a tool that was found and failed.
-  Json failure_message(const Json& id, const McpError& error) const;
+  Json failure_message(const Json& id, const McpError& error, bool stateless) const;
 
   ServerIdentity identity_;
   ToolTable tools_;
+  /// What a stateless revision adds to every result: its type, and the
+  /// server's name and version in its `_meta`; as compact JSON too.
+  Json stateless_members_;
+  std::string stateless_members_text_;
+  /// tools/list as a stateless revision answers it: quiet schemas.
+  Json stateless_tool_list_;
   std::shared_ptr<SharedEngine> engine_;
   EngineQueue& queue_;
   ToolErrors tool_errors_;

@@ -15,20 +15,36 @@ constexpr std::chrono::microseconds answered_at_once{200};
 }  // namespace
 
 void WaitNotice::arm(std::function<void()> action) {
+  std::lock_guard lock(mutex_);
   action_ = std::move(action);
+  armed_by_ = std::this_thread::get_id();
   armed_at_ = std::chrono::steady_clock::now();
 }
 
-void WaitNotice::disarm() { action_ = nullptr; }
+void WaitNotice::disarm() {
+  std::lock_guard lock(mutex_);
+  if (armed_by_ == std::this_thread::get_id()) action_ = nullptr;
+}
 
 void WaitNotice::waiting() {
-  if (!action_) return;
-  auto action = std::exchange(action_, nullptr);
+  std::function<void()> action;
+  {
+    std::lock_guard lock(mutex_);
+    if (!action_ || armed_by_ != std::this_thread::get_id()) return;
+    action = std::exchange(action_, nullptr);
+  }
   action();
 }
 
 void WaitNotice::yielding() {
-  if (action_ && std::chrono::steady_clock::now() - armed_at_ >= answered_at_once) waiting();
+  {
+    std::lock_guard lock(mutex_);
+    if (!action_ || armed_by_ != std::this_thread::get_id() ||
+        std::chrono::steady_clock::now() - armed_at_ < answered_at_once) {
+      return;
+    }
+  }
+  waiting();
 }
 
 ServerClock::ServerClock(std::shared_ptr<WaitNotice> notice) : notice_(std::move(notice)) {}

@@ -9,28 +9,33 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
+#include <thread>
 
 #include "clock.hpp"
 
 namespace vantrel {
 
 /// What to do when a job first waits, armed by the thread about to run the
-/// engine's queue and touched only by that thread while it runs it.
+/// engine's queue, for the jobs that thread runs: the next thread to run the
+/// queue may arm it before this one has disarmed it.
 class WaitNotice {
  public:
-  /// `action` runs at the first wait from now, once.
+  /// `action` runs at the first wait from now of a job on this thread, once.
   void arm(std::function<void()> action);
-  /// Nothing runs at later waits; the armed action is dropped if it did not run.
+  /// Drops this thread's armed action if it did not run; another thread's stays.
   void disarm();
-  /// A job sleeps: runs the armed action, if any, and disarms.
+  /// A job sleeps: runs the action armed by this thread, if any, and disarms.
   void waiting();
   /// A job yields while it polls: a wait once the notice has been armed
   /// longer than the application takes to answer a query.
   void yielding();
 
  private:
+  std::mutex mutex_;
   std::function<void()> action_;
+  std::thread::id armed_by_;
   std::chrono::steady_clock::time_point armed_at_;
 };
 

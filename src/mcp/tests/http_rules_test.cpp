@@ -101,6 +101,41 @@ TEST(HttpRules, BearerTokens) {
   EXPECT_FALSE(same_secret(std::string("a\0", 2), "a"));
 }
 
+TEST(HttpRules, AStatelessRequestsHeadersMustAgreeWithItsBody) {
+  const MirroredHeaders right{"2026-07-28", "tools/call", "list_devices"};
+  struct Case {
+    MirroredHeaders headers;
+    const char* method;
+    std::optional<std::string_view> name;
+    const char* mismatch;  // null: they agree
+  } cases[] = {
+      {right, "tools/call", "list_devices", nullptr},
+      {{"2026-07-28", "tools/call", "=?base64?bGlzdF9kZXZpY2Vz?="}, "tools/call", "list_devices", nullptr},
+      {{"2026-07-28", "tools/list", std::nullopt}, "tools/list", std::nullopt, nullptr},
+      {{std::nullopt, "tools/call", "list_devices"}, "tools/call", "list_devices",
+       "Header mismatch: the MCP-Protocol-Version header is missing"},
+      {{"2025-11-25", "tools/call", "list_devices"}, "tools/call", "list_devices",
+       "Header mismatch: MCP-Protocol-Version header value '2025-11-25' does not match body value '2026-07-28'"},
+      {{"2026-07-28", std::nullopt, "list_devices"}, "tools/call", "list_devices",
+       "Header mismatch: the Mcp-Method header is missing"},
+      {{"2026-07-28", "tools/list", "list_devices"}, "tools/call", "list_devices",
+       "Header mismatch: Mcp-Method header value 'tools/list' does not match body value 'tools/call'"},
+      {{"2026-07-28", "tools/call", std::nullopt}, "tools/call", "list_devices",
+       "Header mismatch: the Mcp-Name header is missing"},
+      {{"2026-07-28", "tools/call", "open_capture"}, "tools/call", "list_devices",
+       "Header mismatch: Mcp-Name header value 'open_capture' does not match body value 'list_devices'"},
+      {{"2026-07-28", "tools/call", "=?base64?!!!?="}, "tools/call", "list_devices",
+       "Header mismatch: Mcp-Name header value '=?base64?!!!?=' does not match body value 'list_devices'"},
+  };
+  for (const auto& c : cases) {
+    const auto mismatch = header_mismatch(c.headers, "2026-07-28", c.method, c.name);
+    EXPECT_EQ(mismatch.value_or("(agree)"), c.mismatch ? c.mismatch : "(agree)");
+  }
+  EXPECT_EQ(decoded_header_value("=?base64?SGVsbG8sIOS4lueVjA==?="), "Hello, \xe4\xb8\x96\xe7\x95\x8c");
+  EXPECT_EQ(decoded_header_value("plain"), "plain");
+  EXPECT_EQ(decoded_header_value("=?base64?abc?="), std::nullopt);
+}
+
 TEST(HttpRules, TokensAndAddressesRefusedAtStartUp) {
   EXPECT_EQ(checked_token("abc\r", "the token file t").value(), "abc");
   EXPECT_EQ(checked_token("", "VANTREL_MCP_TOKEN").error(), "VANTREL_MCP_TOKEN holds no token");
