@@ -181,6 +181,16 @@ test('a connection that sends nothing is closed, and one past 64 at once is answ
   try {
     const silent = await open(quick.url);
     await new Promise((resolve) => silent.once('close', resolve));
+    // Kept alive after an answer, a connection has as long for its next request.
+    let answer = '';
+    const answered = await open(quick.url, (chunk) => (answer += chunk));
+    const ping = rpc(1, 'ping');
+    answered.write(
+      `POST /mcp HTTP/1.1\r\nHost: ${quick.url.host}\r\nContent-Type: application/json\r\nContent-Length: ${ping.length}\r\n\r\n${ping}`,
+    );
+    await new Promise((resolve) => answered.once('close', resolve));
+    assert.match(answer, /^HTTP\/1\.1 200 OK\r\n/);
+    assert.ok(!/Connection: close/i.test(answer), answer);
   } finally {
     await quick.stop();
   }

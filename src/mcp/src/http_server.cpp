@@ -10,6 +10,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -164,7 +165,8 @@ class Exchange : public Client {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, Endpoint& endpoint) : stream_(std::move(socket)), endpoint_(endpoint) {
+  Connection(tcp::socket socket, Endpoint& endpoint)
+      : stream_(std::move(socket)), idle_(stream_.get_executor()), endpoint_(endpoint) {
     ++endpoint_.connections;
   }
   ~Connection() { --endpoint_.connections; }
@@ -344,6 +346,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     watching_ = true;
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
       self->watching_ = false;
+      self->idle_.cancel();
       if (!error) self->buffer_.commit(n);
       if (self->answering_ && error) {
         self->exchange_->cancel(self->call_key_);
@@ -392,8 +395,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!answered_) return;
     if (!keep_alive_) return close();
     exchange_.reset();
-    // The next request: already begun in what the watch read, or to come.
-    if (!watching_) read_request();
+    // The next request: already begun in what the watch read, or to come
+    // to the watch's read, within the idle limit as any request.
+    if (!watching_) return read_request();
+    idle_.expires_after(endpoint_.settings.idle_timeout);
+    idle_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error && self->watching_) self->close();
+    });
   }
 
   void close() {
@@ -403,6 +411,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   beast::tcp_stream stream_;
+  // The idle limit between an answer and the next request, which the watch
+  // begins to read (the stream's own limit is set when a read begins).
+  net::steady_timer idle_;
   Endpoint& endpoint_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -427,19 +438,23 @@ void Exchange::respond(std::string message, Response kind) {
   if (auto connection = connection_.lock()) connection->send_response(std::move(message), kind, streaming_);
 }
 
-void accept(tcp::acceptor& acceptor, Endpoint& endpoint) {
-  acceptor.async_accept(net::make_strand(endpoint.io), [&acceptor, &endpoint](beast::error_code error,
-                                                                              tcp::socket socket) {
-    if (!error) {
-      const bool full = endpoint.connections.load() >= max_connections;
-      auto connection = std::make_shared<Connection>(std::move(socket), endpoint);
-      if (full) {
-        connection->refuse_busy();
-      } else {
-        connection->start();
-      }
+void accept(tcp::acceptor& acceptor, net::steady_timer& pause, Endpoint& endpoint) {
+  acceptor.async_accept(net::make_strand(endpoint.io), [&acceptor, &pause, &endpoint](beast::error_code error,
+                                                                                     tcp::socket socket) {
+    if (error) {
+      // Out of file handles, say: taken up again a little later, not at once and again and again.
+      pause.expires_after(std::chrono::milliseconds(100));
+      pause.async_wait([&acceptor, &pause, &endpoint](beast::error_code) { accept(acceptor, pause, endpoint); });
+      return;
     }
-    accept(acceptor, endpoint);
+    const bool full = endpoint.connections.load() >= max_connections;
+    auto connection = std::make_shared<Connection>(std::move(socket), endpoint);
+    if (full) {
+      connection->refuse_busy();
+    } else {
+      connection->start();
+    }
+    accept(acceptor, pause, endpoint);
   });
 }
 
@@ -465,7 +480,8 @@ std::expected<void, std::string> serve_http(VantrelMcpServer& server, const Http
   log << "listening on " << endpoint_url(settings.listen.host, bound.port()) << '\n' << std::flush;
 
   Endpoint endpoint{server, settings, io};
-  accept(acceptor, endpoint);
+  net::steady_timer pause(io);
+  accept(acceptor, pause, endpoint);
   std::thread other;
   try {
     other = std::thread([&io] { io.run(); });
