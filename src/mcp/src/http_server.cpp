@@ -393,7 +393,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     writing_ = false;
     stream_.expires_never();
     if (!answered_) return;
-    if (!keep_alive_) return close();
+    if (!keep_alive_) return linger();
     exchange_.reset();
     // The next request: already begun in what the watch read, or to come
     // to the watch's read, within the idle limit as any request.
@@ -401,6 +401,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
     idle_.expires_after(endpoint_.settings.idle_timeout);
     idle_.async_wait([self = shared_from_this()](beast::error_code error) {
       if (!error && self->watching_) self->close();
+    });
+  }
+
+  /// Closes after an answer that ends the connection, letting the client
+  /// finish sending first: closed with its request unread, the connection
+  /// would be reset, and the client see that rather than the answer (a body
+  /// too large, say). What comes is read and dropped, for the idle limit at
+  /// most.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    buffer_.clear();
+    stream_.expires_after(endpoint_.settings.idle_timeout);
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(buffer_.prepare(65536), [self = shared_from_this()](beast::error_code error, std::size_t) {
+      if (error) return self->close();
+      self->drain();
     });
   }
 
