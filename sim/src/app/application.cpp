@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 namespace zelkor_sim {
 namespace {
@@ -82,6 +83,7 @@ Outcome Application::execute(std::string_view command, SimTime now) {
     --faults_.slow_commands;
     outcome.delay = faults_.slow_delay;
   }
+  outcome.stall = std::exchange(faults_.stall_next, std::chrono::milliseconds{0});
   if (faults_.bad_utf8_next && outcome.reply.data) {
     faults_.bad_utf8_next = false;
     outcome.reply.data->push_back('\xFF');

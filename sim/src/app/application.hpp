@@ -49,6 +49,8 @@ struct Outcome {
   Reply reply;
   Delivery delivery = Delivery::Answer;
   std::chrono::milliseconds delay{0};
+  // When not zero, the reply is sent in two pieces this far apart.
+  std::chrono::milliseconds stall{0};
   std::string note;  // a line for the application's log, such as why a capture did not load
 };
 

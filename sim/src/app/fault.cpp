@@ -53,6 +53,9 @@ std::optional<Fault> parse_fault(std::string_view text) {
     if (ms && n) return fault::Slow{std::chrono::milliseconds(*ms), *n};
   } else if (name == "NOTREADY" && extra == 1) {
     if (auto ms = number<std::uint32_t>(words[1])) return fault::NotReady{std::chrono::milliseconds(*ms)};
+  } else if (name == "STALL" && extra == 1) {
+    auto ms = number<std::uint32_t>(words[1]);
+    if (ms && *ms != 0) return fault::Stall{std::chrono::milliseconds(*ms)};
   } else if (name == "RESTOREFAIL" && extra <= 1) {
     if (extra == 0) return fault::RestoreFail{};
     auto status = number<std::int32_t>(words[1]);
@@ -83,6 +86,7 @@ void arm(FaultState& state, const Fault& fault, SimClock::time_point now) {
       state.slow_commands = f.commands;
     }
     void operator()(const fault::Hang&) { state.hang_next = true; }
+    void operator()(const fault::Stall& f) { state.stall_next = f.pause; }
     void operator()(const fault::Unwritten&) { state.export_fault = ExportFault::Unwritten; }
     void operator()(const fault::Growing&) { state.export_fault = ExportFault::Growing; }
     void operator()(const fault::RestoreFail& f) { state.restore_failure = f.status; }

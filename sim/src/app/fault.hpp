@@ -26,6 +26,9 @@ struct Slow {  // SLOW ms [n]: the next n commands take that much longer
   std::uint32_t commands = 1;
 };
 struct Hang {};         // HANG: the next command never finishes (until its client goes)
+struct Stall {          // STALL ms: the next reply reaches the client library in two pieces that far apart
+  std::chrono::milliseconds pause{0};
+};
 struct Unwritten {};    // UNWRITTEN: the next report export never creates its file
 struct Growing {};      // GROWING: the next report export keeps growing its file
 struct RestoreFail {    // RESTOREFAIL [status]: the next view restore fails with the status
@@ -40,7 +43,7 @@ struct Clear {};        // CLEAR: disarm everything
 }  // namespace fault
 
 using Fault = std::variant<fault::Busy, fault::Drop, fault::NotReady, fault::Slow, fault::Hang,
-                           fault::Unwritten, fault::Growing, fault::RestoreFail, fault::BadUtf8,
+                           fault::Stall, fault::Unwritten, fault::Growing, fault::RestoreFail, fault::BadUtf8,
                            fault::IdnNoData, fault::Progress, fault::Clear>;
 
 /// Reads a fault such as "BUSY 3" or "slow 200 2" (keywords in any case, numbers in plain
@@ -57,6 +60,7 @@ struct FaultState {
   std::chrono::milliseconds slow_delay{0};
   std::uint32_t slow_commands = 0;
   bool hang_next = false;
+  std::chrono::milliseconds stall_next{0};
   ExportFault export_fault = ExportFault::None;
   std::optional<std::int32_t> restore_failure;
   bool bad_utf8_next = false;

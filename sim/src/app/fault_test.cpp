@@ -21,6 +21,7 @@ TEST(FaultTest, ReadsEveryFault) {
       {"SLOW 200", [](const FaultState& s) { return s.slow_delay == 200ms && s.slow_commands == 1; }},
       {"SLOW 200 4", [](const FaultState& s) { return s.slow_delay == 200ms && s.slow_commands == 4; }},
       {"HANG", [](const FaultState& s) { return s.hang_next; }},
+      {"stall 3000", [](const FaultState& s) { return s.stall_next == 3000ms; }},
       {"UNWRITTEN", [](const FaultState& s) { return s.export_fault == ExportFault::Unwritten; }},
       {"GROWING", [](const FaultState& s) { return s.export_fault == ExportFault::Growing; }},
       {"RESTOREFAIL", [](const FaultState& s) { return s.restore_failure == 9998; }},
@@ -52,7 +53,7 @@ TEST(FaultTest, RefusesMalformedFaults) {
   const std::string_view bad[] = {"",          "NOPE",      "BUSY 0",   "BUSY -1",     "BUSY 2 3",
                                   "SLOW",      "SLOW x",    "SLOW 10 0", "NOTREADY",   "DROP 1",
                                   "HANG now", "RESTOREFAIL 0", "BUSY +2", "NOTREADY 99999999999",
-                                  "PROGRESS",  "PROGRESS 1 %"};
+                                  "PROGRESS",  "PROGRESS 1 %", "STALL", "STALL 0"};
   for (const auto text : bad) EXPECT_FALSE(parse_fault(text).has_value()) << '[' << text << ']';
 }
 

@@ -143,11 +143,25 @@ std::int32_t ClientConnection::write(const char* command) {
   return 1;
 }
 
+bool ClientConnection::wait_for_more() {
+  const Received got = receive(socket_, buffer_, true);
+  if (got.status == ReceiveStatus::Closed) return false;
+  if (got.status == ReceiveStatus::Data) reader_.feed(std::string_view(buffer_.data(), got.size));
+  return true;
+}
+
 std::int32_t ClientConnection::command_result() {
   if (state_ == State::Running) {
-    const bool alive = take_in();
+    bool alive = take_in();
     bool broken = reader_.broken();
-    if (auto frame = reader_.next()) {
+    std::optional<Frame> frame = reader_.next();
+    // A reply that has begun to arrive is read whole before the call answers,
+    // however long the rest takes.
+    while (!frame && alive && !reader_.broken() && reader_.buffered() > 0) {
+      alive = wait_for_more();
+      frame = reader_.next();
+    }
+    if (frame) {
       if (auto* reply = message_if<Reply>(*frame)) {
         command_status_ = reply->status;
         state_ = reply->status != status::NoError ? State::Failed

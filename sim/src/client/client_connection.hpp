@@ -31,6 +31,9 @@ class ClientConnection {
   /// Takes in whatever the application has sent, without waiting; false once the
   /// connection is gone (it is then closed).
   bool take_in();
+  /// Waits until more of the application's bytes arrive and takes them in; false once the
+  /// connection is gone.
+  bool wait_for_more();
 
   std::optional<std::uint32_t> app_type_;
   Socket socket_;

@@ -119,7 +119,15 @@ bool Server::handle(const Socket& socket, const std::string& command) {
   }
   if (outcome.delay.count() > 0 && wait_readable(client, outcome.delay)) return false;
   lock.unlock();
-  return send_all(socket, encode_frame(outcome.reply));
+  const std::string frame = encode_frame(outcome.reply);
+  if (outcome.stall.count() > 0) {
+    // Its first byte now and the rest after the pause: the client library,
+    // which reads a reply whole once it has begun, waits inside its call.
+    if (!send_all(socket, std::string_view(frame).substr(0, 1))) return false;
+    if (wait_readable(client, outcome.stall)) return false;
+    return send_all(socket, std::string_view(frame).substr(1));
+  }
+  return send_all(socket, frame);
 }
 
 }  // namespace zelkor_sim
