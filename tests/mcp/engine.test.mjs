@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { callError, connect, initialize, programs, simDirectory, spawnServer, startSim, windows } from './harness.mjs';
+import { callError, connect, initialize, initializedServer, programs, simDirectory, spawnServer, startSim, windows } from './harness.mjs';
 
 const identity = { devices: ['Zelkor,LA-Sim,SIM0001,1.0'] };
 
@@ -122,6 +122,27 @@ test('two calls sent together run one after the other', async () => {
     assert.ok(second.at - first.at >= 600, `answered after ${first.at} and ${second.at} ms`);
   } finally {
     await mcp.close();
+    await sim.stop();
+  }
+});
+
+test('a ping is answered while the client library blocks inside a command', async () => {
+  const sim = await startSim();
+  const { server, call } = await initializedServer(sim);
+  try {
+    call(1, 'list_devices', {});
+    assert.ok((await server.reply((m) => m.id === 1)).result);
+    // The next reply reaches the library in two pieces 3 s apart, and the
+    // library waits for the second inside its call.
+    await sim.raw('*SIM:FAULT STALL 3000');
+    call(2, 'list_devices', {});
+    server.send({ jsonrpc: '2.0', id: 3, method: 'ping' });
+    assert.deepEqual((await server.reply((m) => m.id === 2)).result.structuredContent, identity);
+    assert.deepEqual(server.lines.filter((m) => m.id >= 2).map((m) => m.id), [3, 2]);
+    server.child.stdin.end();
+    assert.equal((await server.exited).code, 0);
+  } finally {
+    server.child.kill();
     await sim.stop();
   }
 });

@@ -6,7 +6,7 @@
 namespace vantrel {
 
 // The one instantiation of the server's adapter (engine.hpp declares it extern).
-template class VantrelAdapter<SharedVisa<DynVisa>, ServerClock>;
+template class VantrelAdapter<SharedVisa<DynVisa>, SystemClock>;
 
 SessionConfig server_session_config(std::uint64_t timeout_seconds) {
   SessionConfig config;
@@ -33,8 +33,8 @@ std::expected<McpAdapter*, Error> Engine::adapter() {
     loaded_library_ = std::make_shared<DynVisa>(std::move(*visa));
   }
   if (!adapter_) {
-    auto session = Session<SharedVisa<DynVisa>, ServerClock>::open_with(SharedVisa<DynVisa>(loaded_library_),
-                                                                        ServerClock(notice_), app_type_, config_);
+    auto session = Session<SharedVisa<DynVisa>, SystemClock>::open_with(SharedVisa<DynVisa>(loaded_library_),
+                                                                        SystemClock(), app_type_, config_);
     if (!session) return std::unexpected(std::move(session.error()));
     adapter_.emplace(std::move(*session));
   }

@@ -19,18 +19,17 @@
 #include "clock.hpp"
 #include "error.hpp"
 #include "job_fault.hpp"
-#include "server_clock.hpp"
 #include "session.hpp"
 #include "visa.hpp"
 
 namespace vantrel {
 
 /// The adapter the server drives: its session shares the loaded library, so
-/// the library outlives reconnections, and its waits pass the engine's notice.
-using McpAdapter = VantrelAdapter<SharedVisa<DynVisa>, ServerClock>;
+/// the library outlives reconnections.
+using McpAdapter = VantrelAdapter<SharedVisa<DynVisa>, SystemClock>;
 
 // Instantiated once, in engine.cpp.
-extern template class VantrelAdapter<SharedVisa<DynVisa>, ServerClock>;
+extern template class VantrelAdapter<SharedVisa<DynVisa>, SystemClock>;
 
 /// The session settings of the server: the defaults, with the command time
 /// limit of --timeout.
@@ -55,11 +54,7 @@ class Engine {
   /// connection; the loaded library stays.
   void note_failure(const Error& error);
 
-  /// Told when a job first waits for the application (ServerClock).
-  WaitNotice& wait_notice() { return *notice_; }
-
  private:
-  std::shared_ptr<WaitNotice> notice_ = std::make_shared<WaitNotice>();
   std::optional<std::filesystem::path> library_path_;
   std::shared_ptr<DynVisa> loaded_library_;
   std::optional<McpAdapter> adapter_;
@@ -73,10 +68,6 @@ class Engine {
 class SharedEngine {
  public:
   explicit SharedEngine(Engine engine) : engine_(std::move(engine)) {}
-
-  /// Armed by the thread about to run the engine's queue, without the lock:
-  /// only that thread runs jobs meanwhile.
-  WaitNotice& wait_notice() { return engine_.wait_notice(); }
 
   /// Runs `job` (McpAdapter& -> std::expected<T, Error>) on the calling
   /// thread under the lock, waiting for the lock as long as it takes, and

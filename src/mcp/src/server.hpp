@@ -150,7 +150,6 @@ class VantrelMcpServer {
   static std::string internal_error(std::string_view what);
 
   EngineQueue& queue() { return queue_; }
-  SharedEngine& engine() { return *engine_; }
 
  private:
   /// The answer to initialize: the revision agreed on, the tools capability

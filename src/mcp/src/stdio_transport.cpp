@@ -79,8 +79,9 @@ class Turn {
 };
 
 /// What each of the session's two threads does: read while it has the turn,
-/// run the engine's queue when it hands a call to an idle engine, and give
-/// the turn away when a job there waits.
+/// and when it hands a call to an idle engine, give the turn to the other
+/// thread before it runs the engine's queue. So reading never waits for a
+/// job, however long the client library takes inside one of its calls.
 void take_turns(VantrelMcpServer& server, const std::shared_ptr<StdioClient>& shared_client, Turn& turn) {
   StdioClient& client = *shared_client;
   while (turn.take()) {
@@ -102,16 +103,9 @@ void take_turns(VantrelMcpServer& server, const std::shared_ptr<StdioClient>& sh
         client.respond(VantrelMcpServer::internal_error(e.what()), Response::Answer);
       }
       if (run_engine) {
-        // The turn stays with this thread until a job waits: a call the
-        // application answers at once then costs no hand-over.
-        bool given = false;
-        server.engine().wait_notice().arm([&] {
-          turn.give();
-          given = true;
-        });
+        turn.give();
         server.queue().run_queued();
-        server.engine().wait_notice().disarm();
-        if (given) break;
+        break;
       }
     }
   }

@@ -1,9 +1,8 @@
 // MCP on a pair of streams, as a host that starts the server speaks it:
 // newline-delimited JSON-RPC 2.0, one session for the whole input. Two
-// threads take turns at the input: the one that reads a call while the
-// engine is idle runs it, and once the call waits for the application the
-// other reads on, so ping, tools/list and cancellations are answered while a
-// call waits.
+// threads take turns at the input, leader and follower: the one that reads a
+// call for an idle engine hands the reading to the other and runs the call,
+// so ping, tools/list and cancellations are answered while any call runs.
 #pragma once
 
 #include <cstddef>

@@ -330,14 +330,11 @@ TEST(Server, ToolErrorsAsResults) {
   EXPECT_EQ(replies, expected);
 }
 
-/// A tool that waits until the output shows `awaited`, then answers whether
-/// it did. It waits as a job waits for the application, telling the engine's
-/// notice first.
-ToolEntry waiting_tool(Wire& wire, std::string awaited, std::atomic<bool>& finished) {
+/// A tool that waits until the output shows `awaited`, then answers whether it did.
+ToolEntry waiting_tool(WatchedOutput& output, std::string awaited, std::atomic<bool>& finished) {
   return ToolEntry{.name = "wait",
-                   .call = [&wire, awaited, &finished](const Json&, ToolCall& call) -> std::expected<Json, McpError> {
-                     wire.engine->wait_notice().waiting();
-                     const bool seen = wire.output.wait_for(awaited);
+                   .call = [&output, awaited, &finished](const Json&, ToolCall& call) -> std::expected<Json, McpError> {
+                     const bool seen = output.wait_for(awaited);
                      call.progress(1, 3, "one");
                      call.progress(1, 3, "one again");  // not a rise: dropped
                      call.progress(2, 3, "two");
@@ -350,7 +347,7 @@ TEST(Server, PingAnswersWhileAToolCallRuns) {
   Wire wire;
   std::atomic<bool> finished = false;
   std::vector<ToolEntry> tools;
-  tools.push_back(waiting_tool(wire, R"("id":2)", finished));
+  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
   auto written = wire.serve({initialize, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait"}})",
                              R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
                             std::move(tools));
@@ -364,7 +361,7 @@ TEST(Server, ACancelledCallRunsToItsEndWithoutAResponse) {
   Wire wire;
   std::atomic<bool> finished = false;
   std::vector<ToolEntry> tools;
-  tools.push_back(waiting_tool(wire, R"("id":2)", finished));
+  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
   auto written = wire.serve({initialize,
                                  R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait","_meta":{"progressToken":"p"}}})",
                              R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
@@ -380,7 +377,7 @@ TEST(Server, ProgressIsSentOnlyForAProgressTokenAndOnlyWhenItRises) {
     Wire wire;
     std::atomic<bool> finished = false;
     std::vector<ToolEntry> tools;
-    tools.push_back(waiting_tool(wire, "vantrel-mcp", finished));
+    tools.push_back(waiting_tool(wire.output, "vantrel-mcp", finished));
     const std::string meta = with_token ? R"(,"_meta":{"progressToken":7})" : "";
     auto written = wire.serve(
         {initialize, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait")" + meta + "}}"},
@@ -469,9 +466,8 @@ TEST(Server, CallsBeyondThePendingLimitAreAnsweredBusyAtOnce) {
   Wire wire;
   Gate read;
   std::vector<ToolEntry> tools;
-  tools.push_back(ToolEntry{.name = "block", .call = [&](const Json&, ToolCall&) -> std::expected<Json, McpError> {
-                              wire.engine->wait_notice().waiting();
-                              read.wait();
+  tools.push_back(ToolEntry{.name = "block", .call = [&read](const Json&, ToolCall&) -> std::expected<Json, McpError> {
+                                       read.wait();
                               return Json::object();
                             }});
   const auto call = [](const std::string& id) {
