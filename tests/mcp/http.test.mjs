@@ -81,6 +81,8 @@ test('each refusal has its status, and a refused request reaches nothing', { tim
       { name: 'an origin not allowed', headers: { origin: 'http://evil.example.com' }, status: 403 },
       { name: 'a Host of another name', headers: { host: 'evil.example.com' }, status: 403 },
       { name: 'a loopback origin', headers: { origin: `http://${hostHeader}` }, status: 200 },
+      // Answered, then closed: the server goes on.
+      { name: 'a request that asks to close', headers: { connection: 'close' }, status: 200 },
       { name: 'an origin allowed', headers: { origin: 'https://agent.example.com' }, status: 200 },
       { name: 'localhost as Host', headers: { host: `localhost:${server.url.port}` }, status: 200 },
       { name: 'another path', path: '/other', status: 404 },

@@ -192,7 +192,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (streaming) {
         self->write(event(message) + chunk(""));
       } else {
-        self->write(response_text(status_of(kind), "", message, true));
+        self->write(response_text(status_of(kind), "", message, self->keep_alive_));
       }
       self->answering_ = false;
       self->answered_ = true;
@@ -354,7 +354,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         return self->close();
       }
       if (error) return self->close();
-      if (self->answered_ && !self->writing_ && self->keep_alive_) self->read_request();
+      if (!self->answered_ || self->writing_) return;
+      if (self->keep_alive_) return self->read_request();
+      self->drain();
     });
   }
 
@@ -414,7 +416,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     buffer_.clear();
     stream_.expires_after(endpoint_.settings.idle_timeout);
-    drain();
+    if (!watching_) return drain();
+    // The watch's read is still pending (an answer to a request that asked
+    // to close): a second read beside it would break the stream, so it
+    // drains in its turn, within the idle limit.
+    idle_.expires_after(endpoint_.settings.idle_timeout);
+    idle_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error && self->watching_) self->close();
+    });
   }
 
   void drain() {
