@@ -13,6 +13,10 @@ if [ ! -x "$run" ]; then
   echo "the conformance suite is not installed (scripts/setup installs it from ../shared/conformance)"
   exit 77
 fi
+if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then
+  echo "skipped: the conformance suite needs Node.js 20 or later; this is $(node --version)"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$work"' EXIT
 "$mcp" --http 0 2>"$work/server.log" &

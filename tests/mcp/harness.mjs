@@ -42,6 +42,11 @@ export const programs = {
 /// server's own answer and reviewed in each change's diff.
 export const listedTools = JSON.parse(readFileSync(new URL('./tools.json', import.meta.url), 'utf8'));
 
+/// Why the tests that need Node.js 20 or later (the v2 client, the conformance suite) are skipped
+/// here, or false where they run.
+export const withoutNode20 =
+  Number(process.versions.node.split('.')[0]) >= 20 ? false : `needs Node.js 20 or later; this is ${process.version}`;
+
 const wine = process.env.VANTREL_WINE;
 /// Whether the programs under test are Windows programs, for what Windows does its own way.
 export const windows = Boolean(wine);

@@ -7,10 +7,11 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { Client, StreamableHTTPClientTransport } from '@modelcontextprotocol/client';
-import { StdioClientTransport } from '@modelcontextprotocol/client/stdio';
+import { listedTools, onTarget, programs, spawnServer, startHttpServer, startSim, version, withoutNode20 } from './harness.mjs';
 
-import { listedTools, onTarget, programs, spawnServer, startHttpServer, startSim, version } from './harness.mjs';
+// The v2 client runs on Node.js 20 or later; on an older one its tests are skipped.
+const { Client, StreamableHTTPClientTransport } = withoutNode20 ? {} : await import('@modelcontextprotocol/client');
+const { StdioClientTransport } = withoutNode20 ? {} : await import('@modelcontextprotocol/client/stdio');
 
 const identity = ['Zelkor,LA-Sim,SIM0001,1.0'];
 const meta = { 'io.modelcontextprotocol/protocolVersion': '2026-07-28' };
@@ -57,7 +58,7 @@ function formatsIn(schema, found = []) {
   return found;
 }
 
-test('the v2 client stays in the stateless revision on stdio and its validator reads the schemas quietly', async () => {
+test('the v2 client stays in the stateless revision on stdio and its validator reads the schemas quietly', { skip: withoutNode20 }, async () => {
   const { client, tools, warnings } = await modernClient(stdioTransport());
   try {
     assert.equal(client.getProtocolEra(), 'modern');
@@ -99,7 +100,7 @@ test('the v2 client stays in the stateless revision on stdio and its validator r
   }
 });
 
-test('in the stateless revision a wait reports progress, and cancelling it frees the engine', async () => {
+test('in the stateless revision a wait reports progress, and cancelling it frees the engine', { skip: withoutNode20 }, async () => {
   const waiting = await startSim(['--trigger-ms', '600000']);
   const transport = new StdioClientTransport({ ...onTarget(programs.mcp, [], waiting.env), stderr: 'pipe' });
   const { client } = await modernClient(transport);
@@ -126,7 +127,7 @@ test('in the stateless revision a wait reports progress, and cancelling it frees
   }
 });
 
-test('the v2 client over HTTP stays in the stateless revision, and closing a stream cancels its call', async () => {
+test('the v2 client over HTTP stays in the stateless revision, and closing a stream cancels its call', { skip: withoutNode20 }, async () => {
   const waiting = await startSim(['--trigger-ms', '600000']);
   const server = await startHttpServer(waiting);
   const { client, warnings } = await modernClient(new StreamableHTTPClientTransport(server.url));
