@@ -31,7 +31,7 @@ enum class Presence {
 
 /// The JSON form of one type:
 ///   static Json schema(Json& defs);           // adds what it refers to under defs
-///   static ReadResult<T> read(const Json&);
+///   static ReadResult<T> read(const Json&, IgnoredProperties&);
 ///   static Json write(const T&);
 ///   static constexpr std::string_view expected;  // scalars: "a string", ...
 /// A codec of another name with the same members writes a field in a form
@@ -143,10 +143,13 @@ template <typename V>
 concept VariantRecord = requires { VariantInfo<V>::member; };
 
 /// Why a JSON value does not fit: where (such as `filters[2].column`, empty
-/// for the whole value) and what is wrong.
+/// for the whole value) and what is wrong, and the property at fault as a
+/// JSON pointer into the value (`/filters/2/column`; for a property that is
+/// missing, where it belongs; empty for the whole value).
 struct ReadError {
   std::string path;
   std::string problem;
+  std::string pointer;
 
   /// "`{path}`: {problem}", or the problem alone for the whole value.
   std::string reason() const { return path.empty() ? problem : "`" + path + "`: " + problem; }
@@ -155,18 +158,44 @@ struct ReadError {
 template <typename T>
 using ReadResult = std::expected<T, ReadError>;
 
+/// A property of an object that no field of its record names, which the
+/// reader of a record that is not strict leaves out: where the object is, as
+/// a JSON pointer into the value read (empty for the value itself), the
+/// property's name, and the record's property it most likely stands for.
+struct IgnoredProperty {
+  std::string object;
+  std::string name;
+  std::optional<std::string_view> nearest;
+
+  friend bool operator==(const IgnoredProperty&, const IgnoredProperty&) = default;
+};
+
+/// Every property a read left out, in the order met.
+using IgnoredProperties = std::vector<IgnoredProperty>;
+
 namespace codec_detail {
 
 /// "a string", "an integer", ... for a JSON value that did not fit.
 std::string found(const Json& value);
 ReadError mismatch(std::string_view expected, const Json& value);
-ReadError within(std::string_view step, ReadError inner);
+/// The fault `inner` of the property `name`, as a fault of the object holding it.
+ReadError within_property(std::string_view name, ReadError inner);
+/// "missing property `{name}`", at the property.
+ReadError missing_property(std::string_view name);
+/// The fault `inner` of the item at `index`, as a fault of the array holding it.
+ReadError within_item(std::size_t index, ReadError inner);
+/// Prefixes the step to the property `name` or the item at `index` to every
+/// object of `ignored` from `first` on, which were met inside it.
+void ignored_within_property(std::string_view name, IgnoredProperties& ignored, std::size_t first);
+void ignored_within_item(std::size_t index, IgnoredProperties& ignored, std::size_t first);
+/// Notes each property of `object` that `names` lacks.
+void note_unknown_properties(const Json& object, std::span<const std::string_view> names, IgnoredProperties& ignored);
 Json ref_to(std::string_view name);
 /// "`a`, `b`, `c`".
 std::string name_list(std::span<const std::string_view> names);
 /// "a, b or c".
 std::string alternatives(std::span<const std::string_view> texts);
-/// "unknown property `{key}`; expected one of `a`, `b`".
+/// "unknown property `{key}`; expected one of `a`, `b`", at the property.
 ReadError unknown_property(std::string_view key, std::span<const std::string_view> names);
 /// Makes a schema also accept null: `type` becomes a pair, anything else
 /// (a "$ref") is wrapped in "anyOf".
@@ -190,7 +219,7 @@ template <>
 struct Codec<bool> {
   static constexpr std::string_view expected = "a boolean";
   static Json schema(Json&) { return {{"type", "boolean"}}; }
-  static ReadResult<bool> read(const Json& value) {
+  static ReadResult<bool> read(const Json& value, IgnoredProperties&) {
     if (!value.is_boolean()) return std::unexpected(codec_detail::mismatch(expected, value));
     return value.get<bool>();
   }
@@ -201,7 +230,7 @@ template <>
 struct Codec<std::string> {
   static constexpr std::string_view expected = "a string";
   static Json schema(Json&) { return {{"type", "string"}}; }
-  static ReadResult<std::string> read(const Json& value) {
+  static ReadResult<std::string> read(const Json& value, IgnoredProperties&) {
     if (!value.is_string()) return std::unexpected(codec_detail::mismatch(expected, value));
     return value.get<std::string>();
   }
@@ -212,7 +241,7 @@ template <>
 struct Codec<std::uint32_t> {
   static constexpr std::string_view expected = "an unsigned 32-bit integer";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint32"}, {"minimum", 0}}; }
-  static ReadResult<std::uint32_t> read(const Json& value) {
+  static ReadResult<std::uint32_t> read(const Json& value, IgnoredProperties&) {
     return codec_detail::read_unsigned<std::uint32_t>(value, expected);
   }
   static Json write(std::uint32_t value) { return value; }
@@ -222,7 +251,7 @@ template <>
 struct Codec<std::uint64_t> {
   static constexpr std::string_view expected = "an unsigned 64-bit integer";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint64"}, {"minimum", 0}}; }
-  static ReadResult<std::uint64_t> read(const Json& value) {
+  static ReadResult<std::uint64_t> read(const Json& value, IgnoredProperties&) {
     return codec_detail::read_unsigned<std::uint64_t>(value, expected);
   }
   static Json write(std::uint64_t value) { return value; }
@@ -232,7 +261,7 @@ template <>
 struct Codec<std::int64_t> {
   static constexpr std::string_view expected = "a signed 64-bit integer";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "int64"}}; }
-  static ReadResult<std::int64_t> read(const Json& value) {
+  static ReadResult<std::int64_t> read(const Json& value, IgnoredProperties&) {
     if (value.is_number_integer() &&
         (!value.is_number_unsigned() || value.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())) {
       return value.get<std::int64_t>();
@@ -247,7 +276,7 @@ struct Codec<std::int64_t> {
 struct UintCodec {
   static constexpr std::string_view expected = "an unsigned integer";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint"}, {"minimum", 0}}; }
-  static ReadResult<std::uint64_t> read(const Json& value) {
+  static ReadResult<std::uint64_t> read(const Json& value, IgnoredProperties&) {
     return codec_detail::read_unsigned<std::uint64_t>(value, expected);
   }
   static Json write(std::uint64_t value) { return value; }
@@ -257,7 +286,7 @@ struct UintCodec {
 struct CountFrom1Codec {
   static constexpr std::string_view expected = "an unsigned 32-bit integer of at least 1";
   static Json schema(Json&) { return {{"type", "integer"}, {"format", "uint32"}, {"minimum", 1}}; }
-  static ReadResult<std::uint32_t> read(const Json& value) {
+  static ReadResult<std::uint32_t> read(const Json& value, IgnoredProperties&) {
     auto n = codec_detail::read_unsigned<std::uint32_t>(value, expected);
     if (!n || *n == 0) return std::unexpected(codec_detail::mismatch(expected, value));
     return *n;
@@ -269,7 +298,7 @@ template <>
 struct Codec<double> {
   static constexpr std::string_view expected = "a number";
   static Json schema(Json&) { return {{"type", "number"}, {"format", "double"}}; }
-  static ReadResult<double> read(const Json& value) {
+  static ReadResult<double> read(const Json& value, IgnoredProperties&) {
     if (!value.is_number()) return std::unexpected(codec_detail::mismatch(expected, value));
     return value.get<double>();
   }
@@ -280,9 +309,9 @@ struct Codec<double> {
 template <typename T>
 struct Codec<std::optional<T>> {
   static Json schema(Json& defs) { return codec_detail::or_null(Codec<T>::schema(defs)); }
-  static ReadResult<std::optional<T>> read(const Json& value) {
+  static ReadResult<std::optional<T>> read(const Json& value, IgnoredProperties& ignored) {
     if (value.is_null()) return std::optional<T>();
-    auto inner = Codec<T>::read(value);
+    auto inner = Codec<T>::read(value, ignored);
     if (!inner) return std::unexpected(std::move(inner.error()));
     return std::optional<T>(std::move(*inner));
   }
@@ -292,13 +321,15 @@ struct Codec<std::optional<T>> {
 template <typename T>
 struct Codec<std::vector<T>> {
   static Json schema(Json& defs) { return {{"type", "array"}, {"items", Codec<T>::schema(defs)}}; }
-  static ReadResult<std::vector<T>> read(const Json& value) {
+  static ReadResult<std::vector<T>> read(const Json& value, IgnoredProperties& ignored) {
     if (!value.is_array()) return std::unexpected(codec_detail::mismatch("an array", value));
     std::vector<T> items;
     items.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
-      auto item = Codec<T>::read(value[i]);
-      if (!item) return std::unexpected(codec_detail::within("[" + std::to_string(i) + "]", std::move(item.error())));
+      const std::size_t first = ignored.size();
+      auto item = Codec<T>::read(value[i], ignored);
+      if (!item) return std::unexpected(codec_detail::within_item(i, std::move(item.error())));
+      codec_detail::ignored_within_item(i, ignored, first);
       items.push_back(std::move(*item));
     }
     return items;
@@ -334,7 +365,7 @@ struct Codec<E> {
     defs[std::string(Info::name)] = std::move(def);
     return codec_detail::ref_to(Info::name);
   }
-  static ReadResult<E> read(const Json& value) {
+  static ReadResult<E> read(const Json& value, IgnoredProperties&) {
     if (value.is_string()) {
       const auto& text = value.get_ref<const std::string&>();
       for (const auto& [name, e] : Info::values) {
@@ -387,24 +418,27 @@ struct Codec<R> {
     return out;
   }
 
-  /// Unknown properties are ignored unless the record is strict; a missing
-  /// one keeps the record's own value.
-  static ReadResult<R> read(const Json& value) {
+  /// Unknown properties are refused if the record is strict, else noted in
+  /// `ignored` and left; a missing one keeps the record's own value.
+  static ReadResult<R> read(const Json& value, IgnoredProperties& ignored) {
     if (!value.is_object()) return std::unexpected(codec_detail::mismatch("an object", value));
+    const auto names = std::apply(
+        [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; }, Info::fields);
     if (strict) {
-      const auto names = std::apply(
-          [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.name...}; }, Info::fields);
       for (const auto& [key, item] : value.items()) {
         if (std::find(names.begin(), names.end(), key) == names.end()) {
           return std::unexpected(codec_detail::unknown_property(key, names));
         }
       }
+    } else {
+      codec_detail::note_unknown_properties(value, names, ignored);
     }
     R record{};
     std::optional<ReadError> failure;
     // Stops at the first property that does not fit.
-    std::apply([&](const auto&... f) { static_cast<void>((read_property(f, value, record, failure) && ...)); },
-               Info::fields);
+    std::apply(
+        [&](const auto&... f) { static_cast<void>((read_property(f, value, record, failure, ignored) && ...)); },
+        Info::fields);
     if (failure) return std::unexpected(std::move(*failure));
     return record;
   }
@@ -438,18 +472,21 @@ struct Codec<R> {
   }
 
   template <typename F>
-  static bool read_property(const F& f, const Json& object, R& record, std::optional<ReadError>& failure) {
+  static bool read_property(const F& f, const Json& object, R& record, std::optional<ReadError>& failure,
+                            IgnoredProperties& ignored) {
     const auto found = object.find(std::string(f.name));
     if (found == object.end()) {
       if (f.presence != Presence::Required) return true;
-      failure = ReadError{{}, "missing property `" + std::string(f.name) + "`"};
+      failure = codec_detail::missing_property(f.name);
       return false;
     }
-    auto value = codec_t<F>::read(*found);
+    const std::size_t first = ignored.size();
+    auto value = codec_t<F>::read(*found, ignored);
     if (!value) {
-      failure = codec_detail::within(f.name, std::move(value.error()));
+      failure = codec_detail::within_property(f.name, std::move(value.error()));
       return false;
     }
+    codec_detail::ignored_within_property(f.name, ignored, first);
     f.in(record) = std::move(*value);
     return true;
   }
@@ -476,11 +513,11 @@ struct Codec<V> {
     return codec_detail::ref_to(Info::name);
   }
 
-  static ReadResult<V> read(const Json& value) {
+  static ReadResult<V> read(const Json& value, IgnoredProperties& ignored) {
     if constexpr (tagged) {
-      return read_tagged(value);
+      return read_tagged(value, ignored);
     } else {
-      return read_untagged(value);
+      return read_untagged(value, ignored);
     }
   }
 
@@ -521,39 +558,41 @@ struct Codec<V> {
   }
 
   template <std::size_t I>
-  static ReadResult<V> read_alternative(const Json& value) {
-    auto inner = Codec<Alternative<I>>::read(value);
+  static ReadResult<V> read_alternative(const Json& value, IgnoredProperties& ignored) {
+    auto inner = Codec<Alternative<I>>::read(value, ignored);
     if (!inner) return std::unexpected(std::move(inner.error()));
     V record{};
     (record.*Info::member).template emplace<I>(std::move(*inner));
     return record;
   }
 
-  static ReadResult<V> read_tagged(const Json& value) {
+  static ReadResult<V> read_tagged(const Json& value, IgnoredProperties& ignored) {
     static_assert(Info::tags.size() == size);
     std::array<std::string_view, size> names;
     for (std::size_t i = 0; i < size; ++i) names[i] = Info::tags[i].name;
     const std::string one = "exactly one property (one of " + codec_detail::name_list(names) + ")";
     if (!value.is_object()) return std::unexpected(codec_detail::mismatch("an object with " + one, value));
     if (value.size() != 1) {
-      return std::unexpected(ReadError{{}, "expected " + one + ", found " + std::to_string(value.size())});
+      return std::unexpected(ReadError{{}, "expected " + one + ", found " + std::to_string(value.size()), {}});
     }
     const std::string& key = value.begin().key();
     const auto at = std::find(names.begin(), names.end(), key);
     if (at == names.end()) return std::unexpected(codec_detail::unknown_property(key, names));
     const auto index = static_cast<std::size_t>(at - names.begin());
+    const std::size_t first = ignored.size();
     std::optional<ReadResult<V>> read;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      static_cast<void>(((index == I && (read = read_alternative<I>(value.begin().value()), true)) || ...));
+      static_cast<void>(((index == I && (read = read_alternative<I>(value.begin().value(), ignored), true)) || ...));
     }(std::make_index_sequence<size>{});
-    if (!*read) return std::unexpected(codec_detail::within(key, std::move(read->error())));
+    if (!*read) return std::unexpected(codec_detail::within_property(key, std::move(read->error())));
+    codec_detail::ignored_within_property(key, ignored, first);
     return std::move(**read);
   }
 
-  static ReadResult<V> read_untagged(const Json& value) {
+  static ReadResult<V> read_untagged(const Json& value, IgnoredProperties& ignored) {
     std::optional<V> fitted;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      static_cast<void>(((fitted = try_alternative<I>(value)) || ...));
+      static_cast<void>(((fitted = try_alternative<I>(value, ignored)) || ...));
     }(std::make_index_sequence<size>{});
     if (fitted) return std::move(*fitted);
     const std::array<std::string_view, size> forms = [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -562,10 +601,15 @@ struct Codec<V> {
     return std::unexpected(codec_detail::mismatch(codec_detail::alternatives(forms), value));
   }
 
+  /// The alternative if it fits; if not, what it noted is taken back.
   template <std::size_t I>
-  static std::optional<V> try_alternative(const Json& value) {
-    auto read = read_alternative<I>(value);
-    if (!read) return std::nullopt;
+  static std::optional<V> try_alternative(const Json& value, IgnoredProperties& ignored) {
+    const std::size_t first = ignored.size();
+    auto read = read_alternative<I>(value, ignored);
+    if (!read) {
+      ignored.resize(first);
+      return std::nullopt;
+    }
     return std::move(*read);
   }
 };

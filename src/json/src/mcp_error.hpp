@@ -16,6 +16,10 @@ struct McpError {
   std::int32_t code;
   std::string message;
   std::optional<Json> data;  // present for every core error; the protocol's own errors have none
+  /// Sent without its data as a JSON-RPC error, which clients have always
+  /// had bare (arguments that do not fit the tool); a failure answered as a
+  /// tool result shows it.
+  bool bare_as_error = false;
 
   friend bool operator==(const McpError&, const McpError&) = default;
 };

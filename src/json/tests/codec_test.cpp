@@ -192,35 +192,61 @@ TEST(Codec, RecordWithoutPropertiesIsTheBareObjectSchema) {
   EXPECT_EQ(root_schema<Nothing>().dump(), R"({"type":"object","properties":{}})");
 }
 
-TEST(Codec, ReadsArgumentsOrSaysWhyNot) {
+TEST(Codec, ReadsArgumentsOrSaysWhyNotAndWhere) {
   struct Case {
     const char* arguments;
-    const char* reason;  // empty when the arguments fit
+    const char* reason;   // empty when the arguments fit
+    const char* pointer;  // of the property at fault
   } cases[] = {
-      {R"({"path": "a"})", ""},
-      {R"({"path": "a", "unknown": [1, 2]})", ""},
-      {R"({"path": "a", "colour": null, "level": 2})", ""},
-      {R"({"path": "a", "limit": -0, "count": -0})", ""},
-      {R"({})", "missing property `path`"},
-      {R"([])", "expected an object, found an array"},
-      {R"({"path": 5})", "`path`: expected a string, found the number 5"},
-      {R"({"path": "a", "limit": -1})", "`limit`: expected an unsigned 64-bit integer, found the number -1"},
-      {R"({"path": "a", "limit": 1.5})", "`limit`: expected an unsigned 64-bit integer, found the number 1.5"},
-      {R"({"path": "a", "limit": null})", "`limit`: expected an unsigned 64-bit integer, found null"},
-      {R"({"path": "a", "count": 4294967296})", "`count`: expected an unsigned 32-bit integer, found the number 4294967296"},
-      {R"({"path": "a", "colour": "RED"})", "`colour`: expected one of \"red\", \"green\", found the string \"RED\""},
-      {R"({"path": "a", "items": [{"label": "x"}, {"note": "y"}]})", "`items[1]`: missing property `label`"},
-      {R"({"path": "a", "items": [{"label": "x", "note": true}]})", "`items[0].note`: expected a string, found true"},
-      {R"({"path": "a", "keep": "yes"})", "`keep`: expected a boolean, found the string \"yes\""},
+      {R"({"path": "a"})", "", ""},
+      {R"({"path": "a", "unknown": [1, 2]})", "", ""},
+      {R"({"path": "a", "colour": null, "level": 2})", "", ""},
+      {R"({"path": "a", "limit": -0, "count": -0})", "", ""},
+      {R"({})", "missing property `path`", "/path"},
+      {R"([])", "expected an object, found an array", ""},
+      {R"({"path": 5})", "`path`: expected a string, found the number 5", "/path"},
+      {R"({"path": "a", "limit": -1})", "`limit`: expected an unsigned 64-bit integer, found the number -1", "/limit"},
+      {R"({"path": "a", "limit": 1.5})", "`limit`: expected an unsigned 64-bit integer, found the number 1.5", "/limit"},
+      {R"({"path": "a", "limit": null})", "`limit`: expected an unsigned 64-bit integer, found null", "/limit"},
+      {R"({"path": "a", "count": 4294967296})", "`count`: expected an unsigned 32-bit integer, found the number 4294967296",
+       "/count"},
+      {R"({"path": "a", "colour": "RED"})", "`colour`: expected one of \"red\", \"green\", found the string \"RED\"",
+       "/colour"},
+      {R"({"path": "a", "items": [{"label": "x"}, {"note": "y"}]})", "`items[1]`: missing property `label`",
+       "/items/1/label"},
+      {R"({"path": "a", "items": [{"label": "x", "note": true}]})", "`items[0].note`: expected a string, found true",
+       "/items/0/note"},
+      {R"({"path": "a", "keep": "yes"})", "`keep`: expected a boolean, found the string \"yes\"", "/keep"},
   };
   for (const auto& c : cases) {
-    auto read = Codec<Sample>::read(Json::parse(c.arguments));
+    IgnoredProperties ignored;
+    auto read = Codec<Sample>::read(Json::parse(c.arguments), ignored);
     EXPECT_EQ(read ? std::string() : read.error().reason(), c.reason) << c.arguments;
+    EXPECT_EQ(read ? std::string() : read.error().pointer, c.pointer) << c.arguments;
+  }
+}
+
+TEST(Codec, PropertiesNoFieldNamesAreNotedWhereTheyStand) {
+  struct Case {
+    const char* arguments;
+    IgnoredProperties ignored;
+  } cases[] = {
+      {R"({"path": "a", "limit": 1, "items": [{"label": "x"}]})", {}},
+      {R"({"paths": "a", "path": "a"})", {{"", "paths", "path"}}},
+      {R"({"path": "a", "lim": 3, "zzz": 1})", {{"", "lim", "limit"}, {"", "zzz", std::nullopt}}},
+      {R"({"path": "a", "items": [{"label": "x"}, {"label": "y", "nota": "z"}]})", {{"/items/1", "nota", "note"}}},
+      {R"({"path": "a", "a/b~": 1})", {{"", "a/b~", std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    IgnoredProperties ignored;
+    ASSERT_THAT(Codec<Sample>::read(Json::parse(c.arguments), ignored), HasValue()) << c.arguments;
+    EXPECT_EQ(ignored, c.ignored) << c.arguments;
   }
 }
 
 TEST(Codec, LeftOutPropertiesKeepTheRecordsOwnValues) {
-  auto read = Codec<Sample>::read(Json::parse(R"({"path": "a", "colour": "green", "items": [{"label": "x"}]})"));
+  IgnoredProperties ignored;
+  auto read = Codec<Sample>::read(Json::parse(R"({"path": "a", "colour": "green", "items": [{"label": "x"}]})"), ignored);
   ASSERT_THAT(read, HasValue());
   EXPECT_EQ(read->limit, 30u);
   EXPECT_EQ(read->count, 1u);
@@ -288,11 +314,13 @@ TEST(Codec, VariantsAreWrittenAsTheyAreRead) {
       R"({"choices":[{"text":"a"},{"other":"b"},{"strict":{"label":"c","nth":4294967295}}],"either":0,"side":"left","size":1,"round":true})",
   };
   for (const char* c : cases) {
-    auto read = Codec<Shapes>::read(Json::parse(c));
+    IgnoredProperties ignored;
+    auto read = Codec<Shapes>::read(Json::parse(c), ignored);
     ASSERT_THAT(read, HasValue()) << c;
     EXPECT_EQ(Codec<Shapes>::write(*read).dump(), c);
   }
-  auto read = Codec<Shapes>::read(Json::parse(R"({"choices":[{"other":"b"},{"text":"a"}],"either":""})"));
+  IgnoredProperties ignored;
+  auto read = Codec<Shapes>::read(Json::parse(R"({"choices":[{"other":"b"},{"text":"a"}],"either":""})"), ignored);
   ASSERT_THAT(read, HasValue());
   EXPECT_EQ(read->choices[0].kind.index(), 2u);
   EXPECT_EQ(read->choices[1].kind.index(), 0u);
@@ -304,30 +332,33 @@ TEST(Codec, VariantsAndStrictRecordsRefuseWhatDoesNotFit) {
   struct Case {
     const char* arguments;
     const char* reason;
+    const char* pointer = "";
   } cases[] = {
       {R"({"choices": [{"strict": {"label": "x", "nth": 1}}], "either": 1})", ""},
       {R"({"choices": [], "either": 1, "side": "middle"})",
-       "`side`: expected one of \"left\", \"right\", found the string \"middle\""},
-      {R"({"choices": [], "either": -1})", "`either`: expected an unsigned 64-bit integer or a string, found the number -1"},
-      {R"({"choices": [], "either": null})", "`either`: expected an unsigned 64-bit integer or a string, found null"},
-      {R"({"choices": [], "either": 1, "size": -2})", "`size`: expected an unsigned integer, found the number -2"},
-      {R"({"choices": [], "either": 1, "round": 1})", "`round`: expected a boolean, found the number 1"},
+       "`side`: expected one of \"left\", \"right\", found the string \"middle\"", "/side"},
+      {R"({"choices": [], "either": -1})", "`either`: expected an unsigned 64-bit integer or a string, found the number -1", "/either"},
+      {R"({"choices": [], "either": null})", "`either`: expected an unsigned 64-bit integer or a string, found null", "/either"},
+      {R"({"choices": [], "either": 1, "size": -2})", "`size`: expected an unsigned integer, found the number -2", "/size"},
+      {R"({"choices": [], "either": 1, "round": 1})", "`round`: expected a boolean, found the number 1", "/round"},
       {R"({"choices": [{"strict": {"label": "x", "nth": 0}}], "either": 1})",
-       "`choices[0].strict.nth`: expected an unsigned 32-bit integer of at least 1, found the number 0"},
+       "`choices[0].strict.nth`: expected an unsigned 32-bit integer of at least 1, found the number 0", "/choices/0/strict/nth"},
       {R"({"choices": [{"strict": {"label": "x", "Nth": 2}}], "either": 1})",
-       "`choices[0].strict`: unknown property `Nth`; expected one of `label`, `nth`"},
-      {R"({"choices": [{"strict": {}}], "either": 1})", "`choices[0].strict`: missing property `label`"},
+       "`choices[0].strict`: unknown property `Nth`; expected one of `label`, `nth`", "/choices/0/strict/Nth"},
+      {R"({"choices": [{"strict": {}}], "either": 1})", "`choices[0].strict`: missing property `label`", "/choices/0/strict/label"},
       {R"({"choices": [{"Text": "a"}], "either": 1})",
-       "`choices[0]`: unknown property `Text`; expected one of `text`, `strict`, `other`"},
+       "`choices[0]`: unknown property `Text`; expected one of `text`, `strict`, `other`", "/choices/0/Text"},
       {R"({"choices": [{"text": "a", "other": "b"}], "either": 1})",
-       "`choices[0]`: expected exactly one property (one of `text`, `strict`, `other`), found 2"},
-      {R"({"choices": [{"text": 1}], "either": 1})", "`choices[0].text`: expected a string, found the number 1"},
+       "`choices[0]`: expected exactly one property (one of `text`, `strict`, `other`), found 2", "/choices/0"},
+      {R"({"choices": [{"text": 1}], "either": 1})", "`choices[0].text`: expected a string, found the number 1", "/choices/0/text"},
       {R"({"choices": [null], "either": 1})",
-       "`choices[0]`: expected an object with exactly one property (one of `text`, `strict`, `other`), found null"},
+       "`choices[0]`: expected an object with exactly one property (one of `text`, `strict`, `other`), found null", "/choices/0"},
   };
   for (const auto& c : cases) {
-    auto read = Codec<Shapes>::read(Json::parse(c.arguments));
+    IgnoredProperties ignored;
+    auto read = Codec<Shapes>::read(Json::parse(c.arguments), ignored);
     EXPECT_EQ(read ? std::string() : read.error().reason(), c.reason) << c.arguments;
+    EXPECT_EQ(read ? std::string() : read.error().pointer, c.pointer) << c.arguments;
   }
 }
 

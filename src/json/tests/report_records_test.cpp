@@ -37,7 +37,8 @@ TEST(ReportRecords, QueryArgumentsAreTheQuery) {
        {{{"Private", "Type"}, {"Wr", std::nullopt}, {"x", std::nullopt}}, 0, 0, false, ReportSource::LogicAnalyzer}},
   };
   for (const auto& c : cases) {
-    auto query = Codec<TransactionQuery>::read(Json::parse(c.arguments));
+    IgnoredProperties ignored;
+    auto query = Codec<TransactionQuery>::read(Json::parse(c.arguments), ignored);
     ASSERT_THAT(query, HasValue()) << c.arguments;
     EXPECT_EQ(*query, c.expected) << c.arguments;
   }
@@ -55,7 +56,8 @@ TEST(ReportRecords, ExportArgumentsAreTheRequest) {
       {R"({"path": "r.txt", "source": "exerciser"})", {"r.txt", ReportLayout{}, ReportSource::Exerciser}},
   };
   for (const auto& c : cases) {
-    auto request = Codec<ExportRequest>::read(Json::parse(c.arguments));
+    IgnoredProperties ignored;
+    auto request = Codec<ExportRequest>::read(Json::parse(c.arguments), ignored);
     ASSERT_THAT(request, HasValue()) << c.arguments;
     EXPECT_EQ(request->path, c.expected.path) << c.arguments;
     EXPECT_EQ(request->layout, c.expected.layout) << c.arguments;
@@ -77,7 +79,8 @@ TEST(ReportRecords, IntervalArgumentsAreTheRequest) {
        {{}, std::vector<ColumnFilter>{{"Rd", "R/W"}}, false, std::nullopt, 20}},
   };
   for (const auto& c : cases) {
-    auto request = Codec<IntervalRequest>::read(Json::parse(c.arguments));
+    IgnoredProperties ignored;
+    auto request = Codec<IntervalRequest>::read(Json::parse(c.arguments), ignored);
     ASSERT_THAT(request, HasValue()) << c.arguments;
     EXPECT_TRUE(*request == c.expected) << c.arguments;
   }
@@ -98,7 +101,8 @@ TEST(ReportRecords, CompareArgumentsAreTheRequest) {
        {"b.csv", {}, false, std::nullopt, {}, 10, std::vector<std::string>{"Time", "Seq"}, 0}},
   };
   for (const auto& c : cases) {
-    auto request = Codec<CompareRequest>::read(Json::parse(c.arguments));
+    IgnoredProperties ignored;
+    auto request = Codec<CompareRequest>::read(Json::parse(c.arguments), ignored);
     ASSERT_THAT(request, HasValue()) << c.arguments;
     EXPECT_TRUE(*request == c.expected) << c.arguments;
   }

@@ -157,6 +157,7 @@ class Exchange : public Client {
 
   void notify(std::string message) override;
   void respond(std::string message, Response kind) override;
+  void unanswered() override;
 
  private:
   std::weak_ptr<Connection> connection_;
@@ -186,13 +187,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
-  void send_response(std::string message, Response kind, bool streaming) {
+  /// The response, or for a batch without one, 202 with no body.
+  void send_response(std::optional<std::string> message, Response kind, bool streaming) {
     net::post(stream_.get_executor(), [self = shared_from_this(), message = std::move(message), kind, streaming] {
       if (!self->answering_) return;
       if (streaming) {
-        self->write(event(message) + chunk(""));
+        self->write((message ? event(*message) : std::string()) + chunk(""));
+      } else if (message) {
+        self->write(response_text(status_of(kind), "", *message, self->keep_alive_));
       } else {
-        self->write(response_text(status_of(kind), "", message, self->keep_alive_));
+        self->write(response_text(202, "", "", self->keep_alive_));
       }
       self->answering_ = false;
       self->answered_ = true;
@@ -267,7 +271,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Read read = read_message(request.body());
     if (read.refusal) return finish(response_text(400, "", *read.refusal, keep_alive_));
     if (auto refusal = refused_headers(request, read.message)) return finish(std::move(*refusal));
-    if (!read.message || !read.message->id) {
+    if (!read.batch && (!read.message || !read.message->id)) {
       // A notification, or a response of the client's: accepted, nothing to answer.
       if (read.message) {
         auto client = std::make_shared<Exchange>(weak_from_this(), false);
@@ -275,12 +279,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
       }
       return finish(response_text(202, "", "", keep_alive_));
     }
-    // Streamed only once it is sure to be a call: a refusal has a status of its own.
-    const bool streaming = read.message->method == "tools/call" && wants_progress(*read.message) &&
+    // Streamed only once it is sure to be a call: a refusal has a status of
+    // its own. A batch is answered as one JSON array.
+    const bool streaming = read.message && read.message->method == "tools/call" && wants_progress(*read.message) &&
                            (!read.message->revision || speaks(modern_revisions, *read.message->revision)) &&
                            accepts_events(request[http::field::accept]);
     exchange_ = std::make_shared<Exchange>(weak_from_this(), streaming);
-    call_key_ = read.message->id->dump();
+    // Taken for 2025-03-26 when the header is absent, as refused_headers does.
+    const auto version = request.find("MCP-Protocol-Version");
+    exchange_->legacy_revision = version == request.end() ? std::string(batch_revision) : std::string(version->value());
     answering_ = true;
     answered_ = false;
     if (streaming) {
@@ -292,7 +299,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     watch();
     bool run_engine = false;
     try {
-      run_engine = endpoint_.server.dispatch(exchange_, std::move(*read.message));
+      run_engine = read.batch ? endpoint_.server.dispatch_batch(exchange_, std::move(*read.batch))
+                              : endpoint_.server.dispatch(exchange_, std::move(*read.message));
     } catch (const std::exception& e) {
       exchange_->respond(VantrelMcpServer::internal_error(e.what()), Response::Answer);
     }
@@ -349,7 +357,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       self->idle_.cancel();
       if (!error) self->buffer_.commit(n);
       if (self->answering_ && error) {
-        self->exchange_->cancel(self->call_key_);
+        self->exchange_->cancel_all();
         self->answering_ = false;
         return self->close();
       }
@@ -387,7 +395,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_written(beast::error_code error) {
     out_.pop_front();
     if (error) {
-      if (answering_) exchange_->cancel(call_key_);
+      if (answering_) exchange_->cancel_all();
       answering_ = false;
       return close();
     }
@@ -453,7 +461,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The request being answered: answering_ until its response is queued,
   // answered_ from then on.
   std::shared_ptr<Exchange> exchange_;
-  std::string call_key_;
   bool answering_ = false;
   bool answered_ = false;
 };
@@ -465,6 +472,10 @@ void Exchange::notify(std::string message) {
 
 void Exchange::respond(std::string message, Response kind) {
   if (auto connection = connection_.lock()) connection->send_response(std::move(message), kind, streaming_);
+}
+
+void Exchange::unanswered() {
+  if (auto connection = connection_.lock()) connection->send_response(std::nullopt, Response::Answer, streaming_);
 }
 
 void accept(tcp::acceptor& acceptor, net::steady_timer& pause, Endpoint& endpoint) {

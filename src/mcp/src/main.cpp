@@ -49,7 +49,8 @@ constexpr std::string_view instructions =
     "`kind` and `retryable`; `retryable: true` means wait and send the identical call again. `retryable: false` on a "
     "timeout is not a plain failure: the command reached the application and may have run, so check the current "
     "state -- with capture_status or query_transactions -- before deciding what to do. Sending it again could apply "
-    "it twice.";
+    "it twice. Clients commonly give up on a call after 60 s, so wait in steps of at most 30 s (wait_for_capture "
+    "with `timeout_seconds` 30 or less) and call it again while `settled` is false.";
 
 // What the manual page says beyond the declarations.
 constexpr ManSection manual_sections[] = {

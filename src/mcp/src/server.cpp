@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <utility>
 
+#include "ignored_arguments.hpp"
 #include "job_fault.hpp"
 #include "json_nesting.hpp"
 #include "json_reader.hpp"
@@ -24,7 +25,7 @@ namespace {
 
 Json error_object(const McpError& error) {
   Json out = {{"code", error.code}, {"message", error.message}};
-  if (error.data) out["data"] = *error.data;
+  if (error.data && !error.bare_as_error) out["data"] = *error.data;
   return out;
 }
 
@@ -91,26 +92,32 @@ std::string result_line(const Json& id, const Json& structured, const std::vecto
   return line;
 }
 
-/// A failure as a tool result: the message, then the remedy or the reason
-/// when the data has one that the message does not already say, then the
-/// data object, each on a line of its own.
+/// A failure as a tool result: the message, then the remedy and the reason
+/// each only when it says what the text does not already, then the data
+/// object, each on a line of its own.
 Json error_result(const McpError& error) {
   std::string text = error.message;
   if (error.data) {
     for (const char* member : {"remedy", "reason"}) {
       const auto found = error.data->find(member);
       if (found == error.data->end() || !found->is_string()) continue;
-      // Some messages already are their reason.
-      if (found->get_ref<const std::string&>() != error.message) {
-        text += '\n';
-        text += found->get_ref<const std::string&>();
-      }
-      break;
+      // Many messages already hold their reason, word for word.
+      const auto& said = found->get_ref<const std::string&>();
+      if (said.empty() || text.find(said) != std::string::npos) continue;
+      text += '\n';
+      text += said;
     }
     text += '\n';
     text += compact(*error.data);
   }
   return {{"content", Json::array({{{"type", "text"}, {"text", std::move(text)}}})}, {"isError", true}};
+}
+
+/// The members of `object` as compact JSON without its braces, each after a
+/// comma, for the end of a result (result_line).
+std::string trailing_members(const Json& object) {
+  const std::string members = compact(object);
+  return members.size() > 2 ? "," + members.substr(1, members.size() - 2) : std::string();
 }
 
 std::string_view agreed_revision(const Json& params) {
@@ -123,6 +130,11 @@ std::string_view agreed_revision(const Json& params) {
   return std::end(supported_revisions)[-1];
 }
 
+/// The error response "invalid request: {reason}".
+std::string invalid_request(const Json& id, std::string reason) {
+  return compact(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + std::move(reason))));
+}
+
 /// The nlohmann parser's reason without its "[json.exception...] " prefix.
 std::string parse_reason(const Json::exception& e) {
   std::string_view what = e.what();
@@ -130,58 +142,44 @@ std::string parse_reason(const Json::exception& e) {
   return std::string(what);
 }
 
-}  // namespace
+/// The responses to a batch's requests, gathered for the client that sent it
+/// and answered as one array once the last request has ended; nothing when
+/// none of them had an answer.
+class BatchClient : public Client {
+ public:
+  BatchClient(const std::shared_ptr<Client>& client, std::size_t requests)
+      : Client(client), client_(client), left_(requests) {}
 
-void Client::begin_call(const std::string& key, const std::stop_source& cancelled) {
-  std::lock_guard lock(calls_mutex_);
-  calls_[key] = cancelled;
-}
+  void notify(std::string message) override { client_->notify(std::move(message)); }
+  void respond(std::string message, Response) override { ended(std::move(message)); }
+  void unanswered() override { ended(std::nullopt); }
 
-bool Client::forget_call(const std::string& key, const std::stop_source& cancelled) {
-  std::lock_guard lock(calls_mutex_);
-  if (auto call = calls_.find(key); call != calls_.end() && call->second == cancelled) calls_.erase(call);
-  return !cancelled.stop_requested();
-}
+ private:
+  void ended(std::optional<std::string> response) {
+    std::string answer;
+    {
+      std::lock_guard lock(mutex_);
+      if (response) responses_.push_back(std::move(*response));
+      if (--left_ != 0) return;
+      for (const std::string& one : responses_) (answer += answer.empty() ? '[' : ',') += one;
+    }
+    if (answer.empty()) return client_->unanswered();
+    client_->respond(std::move(answer += ']'), Response::Answer);
+  }
 
-void Client::cancel(const std::string& key) {
-  std::lock_guard lock(calls_mutex_);
-  if (auto call = calls_.find(key); call != calls_.end()) call->second.request_stop();
-}
+  std::shared_ptr<Client> client_;
+  std::mutex mutex_;
+  std::size_t left_;  // requests not yet ended
+  std::vector<std::string> responses_;
+};
 
-Read read_message(std::string_view text) {
+/// One message, as a line holds it or a batch an item.
+Read read_one(Json message) {
   Read read;
-  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return read;
-  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-    // JSON text holds none, and nlohmann's parser takes one for the end of
-    // the text: a message followed by a NUL and anything at all would be read.
-    read.refusal = compact(error_message(
-        nullptr, rpc_error(rpc_code::parse_error, "parse error: parse error at line 1, column " + std::to_string(nul + 1) +
-                                                      ": syntax error - unexpected NUL byte (U+0000); in a string "
-                                                      "it must be escaped as \\u0000")));
-    return read;
-  }
-  if (nests_deeper_than(text, max_nesting_depth)) {
-    // Reading it would recurse once per level, deep enough to overflow the stack.
-    read.refusal = compact(error_message(nullptr, rpc_error(rpc_code::parse_error,
-                                                            "parse error: the message nests arrays and objects deeper "
-                                                            "than " + std::to_string(max_nesting_depth) + " levels")));
-    return read;
-  }
-  Json message;
-  try {
-    message = read_json(text);
-  } catch (const Json::exception& e) {
-    // Besides syntax errors the parser refuses numbers beyond a double's
-    // range (such as 1e400); either way the message cannot be read.
-    read.refusal = compact(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
-    return read;
-  }
   const auto invalid = [&](const Json& id, std::string reason) {
-    read.refusal =
-        compact(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + std::move(reason))));
+    read.refusal = invalid_request(id, std::move(reason));
     return read;
   };
-  if (message.is_array()) return invalid(nullptr, "batches are not supported");
   if (!message.is_object()) return invalid(nullptr, "a message must be a JSON object");
 
   const auto id = message.find("id");
@@ -217,6 +215,65 @@ Read read_message(std::string_view text) {
   }
   read.message = Message{is_request ? std::optional<Json>(std::move(*id)) : std::nullopt,
                          std::move(method->get_ref<std::string&>()), std::move(params), std::move(revision)};
+  return read;
+}
+
+}  // namespace
+
+void Client::begin_call(const std::string& key, const std::stop_source& cancelled) {
+  std::lock_guard lock(calls_->mutex);
+  calls_->by_key[key] = cancelled;
+}
+
+bool Client::forget_call(const std::string& key, const std::stop_source& cancelled) {
+  std::lock_guard lock(calls_->mutex);
+  auto& calls = calls_->by_key;
+  if (auto call = calls.find(key); call != calls.end() && call->second == cancelled) calls.erase(call);
+  return !cancelled.stop_requested();
+}
+
+void Client::cancel(const std::string& key) {
+  std::lock_guard lock(calls_->mutex);
+  if (auto call = calls_->by_key.find(key); call != calls_->by_key.end()) call->second.request_stop();
+}
+
+void Client::cancel_all() {
+  std::lock_guard lock(calls_->mutex);
+  for (auto& [key, call] : calls_->by_key) call.request_stop();
+}
+
+Read read_message(std::string_view text) {
+  Read read;
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return read;
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    // JSON text holds none, and nlohmann's parser takes one for the end of
+    // the text: a message followed by a NUL and anything at all would be read.
+    read.refusal = compact(error_message(
+        nullptr, rpc_error(rpc_code::parse_error, "parse error: parse error at line 1, column " + std::to_string(nul + 1) +
+                                                      ": syntax error - unexpected NUL byte (U+0000); in a string "
+                                                      "it must be escaped as \\u0000")));
+    return read;
+  }
+  if (nests_deeper_than(text, max_nesting_depth)) {
+    // Reading it would recurse once per level, deep enough to overflow the stack.
+    read.refusal = compact(error_message(nullptr, rpc_error(rpc_code::parse_error,
+                                                            "parse error: the message nests arrays and objects deeper "
+                                                            "than " + std::to_string(max_nesting_depth) + " levels")));
+    return read;
+  }
+  Json message;
+  try {
+    message = read_json(text);
+  } catch (const Json::exception& e) {
+    // Besides syntax errors the parser refuses numbers beyond a double's
+    // range (such as 1e400); either way the message cannot be read.
+    read.refusal = compact(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
+    return read;
+  }
+  if (!message.is_array()) return read_one(std::move(message));
+  read.batch.emplace();
+  read.batch->reserve(message.size());
+  for (Json& item : message) read.batch->push_back(read_one(std::move(item)));
   return read;
 }
 
@@ -258,7 +315,9 @@ bool VantrelMcpServer::dispatch(const std::shared_ptr<Client>& shared_client, Me
       return fail(rpc_code::invalid_request, "the session is already initialised");
     }
     client.initialised = true;
-    return answer(result_message(id, get_info(message.params)));
+    Json info = get_info(message.params);
+    client.legacy_revision = info["protocolVersion"].get<std::string>();
+    return answer(result_message(id, std::move(info)));
   }
   if (method != "tools/list" && method != "tools/call") {
     return fail(rpc_code::method_not_found, "method not found: " + method);
@@ -268,6 +327,41 @@ bool VantrelMcpServer::dispatch(const std::shared_ptr<Client>& shared_client, Me
   }
   if (method == "tools/list") return answer(result_message(id, tools_.list()));
   return call_tool(shared_client, id, std::move(message.params), false);
+}
+
+bool VantrelMcpServer::dispatch_batch(const std::shared_ptr<Client>& client, std::vector<Read> batch) {
+  if (client->legacy_revision != batch_revision) {
+    client->respond(invalid_request(nullptr, "batches are not supported"), Response::Malformed);
+    return false;
+  }
+  if (batch.empty()) {
+    client->respond(invalid_request(nullptr, "a batch must hold at least one message"), Response::Malformed);
+    return false;
+  }
+  const auto requests = static_cast<std::size_t>(
+      std::ranges::count_if(batch, [](const Read& read) { return read.refusal || (read.message && read.message->id); }));
+  const auto gathered = std::make_shared<BatchClient>(client, requests);
+  bool run_engine = false;
+  for (Read& read : batch) {
+    if (read.refusal) {
+      gathered->respond(std::move(*read.refusal), Response::Malformed);
+    } else if (read.message && read.message->revision && read.message->id) {
+      // A stateless revision has no batches; its requests stand alone.
+      gathered->respond(invalid_request(*read.message->id, "a request of a stateless revision cannot be in a batch"),
+                        Response::Malformed);
+    } else if (read.message) {
+      const bool request = read.message->id.has_value();
+      try {
+        run_engine = dispatch(gathered, std::move(*read.message)) || run_engine;
+      } catch (const std::exception& e) {
+        if (request) gathered->respond(internal_error(e.what()), Response::Answer);
+      }
+    }
+  }
+  // Its initialized notification may have come in the batch.
+  client->set_up = gathered->set_up;
+  if (requests == 0) client->unanswered();
+  return run_engine;
 }
 
 bool VantrelMcpServer::dispatch_stateless(const std::shared_ptr<Client>& shared_client, Message message) {
@@ -320,9 +414,7 @@ VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std
   stateless_members_ = {
       {"resultType", "complete"},
       {"_meta", {{"io.modelcontextprotocol/serverInfo", {{"name", identity_.name}, {"version", identity_.version}}}}}};
-  // The members without the object's braces, each after a comma.
-  const std::string members = compact(stateless_members_);
-  stateless_members_text_ = "," + members.substr(1, members.size() - 2);
+  stateless_members_text_ = trailing_members(stateless_members_);
   // The same tools as the initialize era lists them, with quiet schemas.
   stateless_tool_list_ = stateless_members_;
   stateless_tool_list_["tools"] = Json::array();
@@ -340,6 +432,25 @@ Json VantrelMcpServer::get_info(const Json& params) const {
           {"capabilities", {{"tools", Json::object()}}},
           {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}},
           {"instructions", identity_.instructions}};
+}
+
+std::string VantrelMcpServer::success_line(const Json& id, std::string_view tool, const Json& record, ToolCall& call,
+                                          bool stateless) const {
+  std::vector<Json> content = call.take_content();
+  const IgnoredProperties ignored = call.take_ignored();
+  if (ignored.empty()) return result_line(id, record, content, stateless ? stateless_members_text_ : "");
+  Json notes = Json::array();
+  std::string text;
+  for (const IgnoredProperty& property : ignored) {
+    notes.push_back(ignored_argument_note(tool, property));
+    if (!text.empty()) text += '\n';
+    text += notes.back().get_ref<const std::string&>();
+  }
+  // Right after the record's text, where a model reads on.
+  content.insert(content.begin(), Json{{"type", "text"}, {"text", std::move(text)}});
+  Json members = stateless ? stateless_members_ : Json::object();
+  members["_meta"]["vantrel/ignored_arguments"] = std::move(notes);
+  return result_line(id, record, content, trailing_members(members));
 }
 
 Json VantrelMcpServer::failure_message(const Json& id, const McpError& error, bool stateless) const {
@@ -366,7 +477,13 @@ bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, c
   if (name == params.end()) return refuse("failed to deserialize parameters: missing property `name`");
   if (!name->is_string()) return refuse("failed to deserialize parameters: `name`: expected a string");
   const ToolEntry* tool = tools_.find(name->get_ref<const std::string&>());
-  if (!tool) return refuse("Unknown tool: " + name->get<std::string>());
+  if (!tool) {
+    // A protocol error in every mode and era, with what could have been called.
+    const McpError unknown{rpc_code::invalid_params, "Unknown tool: " + name->get<std::string>(),
+                           Json{{"kind", "unknown_tool"}, {"retryable", false}, {"available", tools_.names()}}};
+    client.respond(compact(error_message(id, unknown)), Response::Answer);
+    return false;
+  }
 
   const auto arguments_at = params.find("arguments");
   Json arguments =
@@ -399,14 +516,18 @@ bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, c
     try {
       ToolCall call(engine_, std::move(progress), cancelled.get_token());
       auto result = tool->call(arguments, call);
-      reply = result ? result_line(id, *result, call.take_content(), stateless ? stateless_members_text_ : "")
+      reply = result ? success_line(id, tool->name, *result, call, stateless)
                      : compact(failure_message(id, result.error(), stateless));
     } catch (const std::exception& e) {
       const JobFault failed{JobFault::Threw{std::string("the job ended by an exception: ") + e.what()}};
       reply = compact(failure_message(id, to_mcp_error(failed, false), stateless));
     }
     // A cancelled request gets no response; its job has still run to its end.
-    if (client.forget_call(key, cancelled)) client.respond(std::move(reply), Response::Answer);
+    if (client.forget_call(key, cancelled)) {
+      client.respond(std::move(reply), Response::Answer);
+    } else {
+      client.unanswered();
+    }
   };
   EngineQueue::Handed handed;
   try {

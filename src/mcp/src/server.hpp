@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine_queue.hpp"
 #include "json_value.hpp"
@@ -22,6 +23,7 @@
 namespace vantrel {
 
 class SharedEngine;
+class ToolCall;
 
 /// The longest message accepted; a longer one is refused and skipped
 /// without being held in memory.
@@ -48,6 +50,11 @@ struct ServerIdentity {
 /// The protocol revisions of the initialize era the server speaks; the last
 /// is its own offer at initialisation.
 inline constexpr std::string_view supported_revisions[] = {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
+
+/// The one revision of the initialize era that has JSON-RPC batches: a
+/// client that speaks it may send an array of messages, answered by one
+/// array.
+inline constexpr std::string_view batch_revision = "2025-03-26";
 
 /// The stateless revisions the server speaks, which a request names in its
 /// `_meta` under modern_revision_key and which need no initialisation.
@@ -76,7 +83,8 @@ class Client {
   /// A stateless client's every request is served on its own, as if its
   /// session were set up (each HTTP request); otherwise the session is the
   /// client's whole connection (stdio).
-  explicit Client(bool stateless) : initialised(stateless), set_up(stateless), stateless_(stateless) {}
+  explicit Client(bool stateless)
+      : initialised(stateless), set_up(stateless), stateless_(stateless), calls_(std::make_shared<Calls>()) {}
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
   virtual ~Client() = default;
@@ -88,6 +96,9 @@ class Client {
   /// read, as compact JSON (best with room for one more byte). Called from
   /// any thread, one message at a time.
   virtual void respond(std::string message, Response kind) = 0;
+  /// A request, or a batch, has ended with nothing to answer: it was
+  /// cancelled, or the batch held notifications only. Called from any thread.
+  virtual void unanswered() {}
 
   bool stateless() const { return stateless_; }
 
@@ -98,6 +109,8 @@ class Client {
   bool forget_call(const std::string& key, const std::stop_source& cancelled);
   /// Stops the call in flight under that request id, if there is one.
   void cancel(const std::string& key);
+  /// Stops every call in flight.
+  void cancel_all();
 
   // Touched by the thread reading the client's messages only. `initialised`
   // once initialize is answered; `set_up` once the client's initialized
@@ -105,11 +118,30 @@ class Client {
   // of a stateless revision was served, which needs none.
   bool initialised;
   bool set_up;
+  /// The revision of the initialize era the client speaks: the one
+  /// initialize agreed on (stdio), or the one an HTTP request names; empty
+  /// before either.
+  std::string legacy_revision;
+
+ protected:
+  /// A client that answers for `parent`, as a batch's does: it starts as far
+  /// set up as the parent, and shares its calls in flight, so that a
+  /// cancellation the parent reads stops them too.
+  explicit Client(const std::shared_ptr<Client>& parent)
+      : initialised(parent->initialised),
+        set_up(parent->set_up),
+        legacy_revision(parent->legacy_revision),
+        stateless_(parent->stateless_),
+        calls_(parent->calls_) {}
 
  private:
+  struct Calls {
+    std::mutex mutex;
+    std::map<std::string, std::stop_source> by_key;
+  };
+
   bool stateless_;
-  std::mutex calls_mutex_;
-  std::map<std::string, std::stop_source> calls_;
+  std::shared_ptr<Calls> calls_;
 };
 
 /// A message read as JSON-RPC 2.0: a request (with an id) or a notification.
@@ -124,10 +156,12 @@ struct Message {
 
 /// What reading one message's text gave: the message, or the error response
 /// that a message which could not be read gets; neither for blank text or a
-/// response from the client, which need nothing.
+/// response from the client, which need nothing. A JSON array is a batch,
+/// each of its items read as a message of its own.
 struct Read {
   std::optional<Message> message;
   std::optional<std::string> refusal;
+  std::optional<std::vector<Read>> batch;
 };
 Read read_message(std::string_view text);
 
@@ -144,6 +178,13 @@ class VantrelMcpServer {
   /// an idle engine: the caller is then to run the engine's queue
   /// (EngineQueue::run_queued).
   bool dispatch(const std::shared_ptr<Client>& client, Message message);
+
+  /// Serves a batch as dispatch serves each of its messages, answering
+  /// through `client` once, with one array of every response (in the order
+  /// they came), or unanswered() when there is none. Only a client that
+  /// speaks batch_revision may send one; any other, like one whose batch is
+  /// empty, gets the invalid request error. Returns as dispatch does.
+  bool dispatch_batch(const std::shared_ptr<Client>& client, std::vector<Read> batch);
 
   /// The error response for a failure inside the server while it served a
   /// message: "internal error: {what}".
@@ -162,6 +203,12 @@ class VantrelMcpServer {
   Json discovery() const;
 
   bool call_tool(const std::shared_ptr<Client>& client, const Json& id, Json params, bool stateless);
+  /// The answer to a call of `tool` that succeeded with `record`, as one
+  /// line: with the content items the call attached, and a note on each
+  /// property of its arguments that the tool ignored, as a text item after
+  /// the record's and in `_meta` under vantrel/ignored_arguments.
+  std::string success_line(const Json& id, std::string_view tool, const Json& record, ToolCall& call,
+                           bool stateless) const;
   /// The answer to a call of a tool that was found and failed.
   Json failure_message(const Json& id, const McpError& error, bool stateless) const;
 

@@ -96,6 +96,8 @@ void take_turns(VantrelMcpServer& server, const std::shared_ptr<StdioClient>& sh
           client.respond(too_large_refusal(), Response::Malformed);
         } else if (Read read = read_message(turn.line.text); read.refusal) {
           client.respond(std::move(*read.refusal), Response::Malformed);
+        } else if (read.batch) {
+          run_engine = server.dispatch_batch(shared_client, std::move(*read.batch));
         } else if (read.message) {
           run_engine = server.dispatch(shared_client, std::move(*read.message));
         }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec.hpp"
 #include "engine.hpp"
 #include "job_fault.hpp"
 #include "json_value.hpp"
@@ -64,6 +65,11 @@ class ToolCall {
   /// The items attached, handed over once.
   std::vector<Json> take_content() { return std::exchange(content_, {}); }
 
+  /// The properties of the arguments that the tool does not know and left
+  /// out, for the result to name.
+  void ignored(IgnoredProperties properties) { ignored_ = std::move(properties); }
+  IgnoredProperties take_ignored() { return std::exchange(ignored_, {}); }
+
  private:
   template <typename Value, typename Make>
   static auto made(std::expected<Value, ToolFailure> value, Make& make) {
@@ -82,6 +88,7 @@ class ToolCall {
   ProgressSink progress_;
   std::stop_token stop_;
   std::vector<Json> content_;
+  IgnoredProperties ignored_;
 };
 
 }  // namespace vantrel

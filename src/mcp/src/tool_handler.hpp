@@ -12,10 +12,9 @@
 #include "json_value.hpp"
 #include "mcp_error.hpp"
 #include "tool.hpp"
+#include "tool_call.hpp"
 
 namespace vantrel {
-
-class ToolCall;
 
 /// The parameter record of a tool that takes none.
 struct NoParams {};
@@ -25,9 +24,11 @@ struct RecordInfo<NoParams> {
   static constexpr std::tuple<> fields{};
 };
 
-/// -32602 for arguments that do not fit the parameter record.
+/// -32602 for arguments that do not fit the parameter record: bare as a
+/// JSON-RPC error; as a result, with the property at fault and why.
 inline McpError unreadable_parameters(const ReadError& error) {
-  return {rpc_code::invalid_params, "failed to deserialize parameters: " + error.reason(), std::nullopt};
+  Json data = {{"kind", "invalid_parameter"}, {"retryable", false}, {"parameter", error.pointer}, {"reason", error.problem}};
+  return {rpc_code::invalid_params, "failed to deserialize parameters: " + error.reason(), std::move(data), true};
 }
 
 namespace tool_detail {
@@ -45,8 +46,10 @@ template <auto function>
 std::expected<Json, McpError> call(const Json& arguments, ToolCall& context, bool unsafe_to_repeat) {
   using In = typename Signature<decltype(function)>::Params;
   using Out = typename Signature<decltype(function)>::Result;
-  auto params = Codec<In>::read(arguments);
+  IgnoredProperties ignored;
+  auto params = Codec<In>::read(arguments, ignored);
   if (!params) return std::unexpected(unreadable_parameters(params.error()));
+  context.ignored(std::move(ignored));
   auto result = function(std::move(*params), context);
   if (!result) return std::unexpected(to_mcp_error(result.error(), unsafe_to_repeat));
   return Codec<Out>::write(*result);

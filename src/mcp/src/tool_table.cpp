@@ -19,6 +19,13 @@ std::expected<ToolTable, std::string> ToolTable::make(std::vector<ToolEntry> too
   return table;
 }
 
+std::vector<std::string_view> ToolTable::names() const {
+  std::vector<std::string_view> names;
+  names.reserve(tools_.size());
+  for (const ToolEntry& tool : tools_) names.push_back(tool.name);
+  return names;
+}
+
 const ToolEntry* ToolTable::find(std::string_view name) const {
   const auto found = by_name_.find(name);
   return found == by_name_.end() ? nullptr : &tools_[found->second];

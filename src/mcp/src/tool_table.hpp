@@ -38,6 +38,9 @@ class ToolTable {
   /// The answer to tools/list: {"tools": [...]}.
   const Json& list() const { return list_; }
 
+  /// The tools' names, in the order listed.
+  std::vector<std::string_view> names() const;
+
  private:
   std::vector<ToolEntry> tools_;
   std::map<std::string_view, std::size_t> by_name_;  // index into tools_

@@ -35,14 +35,20 @@ inline std::expected<Json, McpError> call_without_library(const ToolEntry& tool,
 }
 
 /// What a call came to: "reached the engine" once past the tool's own checks,
-/// else the code, the data's kind in brackets when there is data, and the
-/// message, such as "-32602 failed to deserialize parameters: ...".
+/// else the code, the data's kind in brackets when there is data (and for
+/// arguments that do not fit the record, the property at fault), and the
+/// message, such as "-32602 [invalid_parameter at /path] failed to
+/// deserialize parameters: ...".
 inline std::string outcome(const std::expected<Json, McpError>& result) {
   if (result) return "succeeded";
   const McpError& e = result.error();
   if (e.data && e.data->value("kind", "") == "library_unavailable") return "reached the engine";
   std::string out = std::to_string(e.code) + " ";
-  if (e.data) out += "[" + e.data->at("kind").get<std::string>() + "] ";
+  if (e.data) {
+    out += "[" + e.data->at("kind").get<std::string>();
+    if (e.bare_as_error) out += " at " + e.data->at("parameter").get<std::string>();
+    out += "] ";
+  }
   return out + e.message;
 }
 

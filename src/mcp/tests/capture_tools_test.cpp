@@ -44,7 +44,7 @@ TEST(CaptureTools, OpenCaptureRefusesAnUnsendablePathBeforeTheEngine) {
       {R"({"path": ""})", unquotable + "parameter is empty"},
       {R"({"path": "C:\\caps\\\"run\".tcap"})",
        unquotable + "parameter contains a double quote, which the command parser cannot escape"},
-      {R"({})", "-32602 failed to deserialize parameters: missing property `path`"},
+      {R"({})", "-32602 [invalid_parameter at /path] failed to deserialize parameters: missing property `path`"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(call_without_library(tool_named("open_capture"), c.arguments)), c.outcome)

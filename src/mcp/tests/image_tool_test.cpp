@@ -55,7 +55,8 @@ TEST(ImageTool, JsonStepsBecomeWalkSteps) {
        Step{Step::Pulse{"SCL", PulseLevel::High, {WidthCondition::Comparison::AtMost, Time{1000}}, 1, false}}},
   };
   for (const auto& c : cases) {
-    auto find = Codec<FindStep>::read(Json::parse(c.json));
+    IgnoredProperties ignored;
+    auto find = Codec<FindStep>::read(Json::parse(c.json), ignored);
     ASSERT_THAT(find, HasValue()) << c.json;
     auto step = step_of(std::move(*find));
     ASSERT_THAT(step, HasValue()) << c.json;
@@ -65,7 +66,9 @@ TEST(ImageTool, JsonStepsBecomeWalkSteps) {
 
 TEST(ImageTool, EveryArgumentFaultIsReportedBeforeTheEngine) {
   const ToolEntry tool = tool_named("export_waveform_image");
-  const std::string refused = "-32602 failed to deserialize parameters: ";
+  const auto refused = [](std::string_view parameter) {
+    return "-32602 [invalid_parameter at " + std::string(parameter) + "] failed to deserialize parameters: ";
+  };
   const std::string invalid = "-32602 [invalid_parameter] ";
   const std::string edge = R"j({"edge": {"label": "SCL(0)", "slope": "rising"}})j";
   struct Case {
@@ -77,49 +80,49 @@ TEST(ImageTool, EveryArgumentFaultIsReportedBeforeTheEngine) {
       {R"({"path": "D:/a.png", "time_per_div": null, "find": [)" + edge + R"(, {"time": "-20ns"}]})",
        "reached the engine"},
       // Deserialisation, before anything else.
-      {R"({"find": []})", refused + "missing property `path`"},
+      {R"({"find": []})", refused("/path") + "missing property `path`"},
       {R"({"path": "a.png", "find": [{"signal": "x"}]})",
-       refused + "`find[0]`: unknown property `signal`; expected one of `time`, `edge`, `value`, `pulse`"},
+       refused("/find/0/signal") + "`find[0]`: unknown property `signal`; expected one of `time`, `edge`, `value`, `pulse`"},
       {R"({"path": "a.png", "find": [{}]})",
-       refused + "`find[0]`: expected exactly one property (one of `time`, `edge`, `value`, `pulse`), found 0"},
+       refused("/find/0") + "`find[0]`: expected exactly one property (one of `time`, `edge`, `value`, `pulse`), found 0"},
       {R"({"path": "a.png", "find": [{"time": "1us", "edge": {}}]})",
-       refused + "`find[0]`: expected exactly one property (one of `time`, `edge`, `value`, `pulse`), found 2"},
+       refused("/find/0") + "`find[0]`: expected exactly one property (one of `time`, `edge`, `value`, `pulse`), found 2"},
       {R"({"path": "a.png", "find": ["time:1us"]})",
-       refused + "`find[0]`: expected an object with exactly one property (one of `time`, `edge`, `value`, "
+       refused("/find/0") + "`find[0]`: expected an object with exactly one property (one of `time`, `edge`, `value`, "
                  "`pulse`), found the string \"time:1us\""},
       {R"j({"path": "a.png", "find": [{"edge": {"label": "SCL", "signal": "SCL(0)", "slope": "rising"}}]})j",
-       refused + "`find[0].edge`: unknown property `signal`; expected one of `label`, `channel`, `slope`, `nth`, "
+       refused("/find/0/edge/signal") + "`find[0].edge`: unknown property `signal`; expected one of `label`, `channel`, `slope`, `nth`, "
                  "`direction`"},
       {R"({"path": "a.png", "find": [{"edge": {"label": "SCL", "slope": "Rising"}}]})",
-       refused + "`find[0].edge.slope`: expected one of \"rising\", \"falling\", \"either\", found the string "
+       refused("/find/0/edge/slope") + "`find[0].edge.slope`: expected one of \"rising\", \"falling\", \"either\", found the string "
                  "\"Rising\""},
       {R"({"path": "a.png", "find": [{"edge": {"label": "SCL", "slope": "rising", "nth": 0}}]})",
-       refused + "`find[0].edge.nth`: expected an unsigned 32-bit integer of at least 1, found the number 0"},
+       refused("/find/0/edge/nth") + "`find[0].edge.nth`: expected an unsigned 32-bit integer of at least 1, found the number 0"},
       {R"({"path": "a.png", "find": [{"edge": {"label": "SCL", "slope": "rising", "nth": 4294967296}}]})",
-       refused + "`find[0].edge.nth`: expected an unsigned 32-bit integer of at least 1, found the number "
+       refused("/find/0/edge/nth") + "`find[0].edge.nth`: expected an unsigned 32-bit integer of at least 1, found the number "
                  "4294967296"},
       {R"({"path": "a.png", "find": [{"edge": {"slope": "rising"}}]})",
-       refused + "`find[0].edge`: missing property `label`"},
+       refused("/find/0/edge/label") + "`find[0].edge`: missing property `label`"},
       {R"({"path": "a.png", "find": [)" + edge + R"(, {"value": {"label": "I2C", "equals": -1}}]})",
-       refused + "`find[1].value.equals`: expected an unsigned 64-bit integer or a string, found the number -1"},
+       refused("/find/1/value/equals") + "`find[1].value.equals`: expected an unsigned 64-bit integer or a string, found the number -1"},
       {R"({"path": "a.png", "find": [{"value": {"label": "I2C", "equals": 1.5}}]})",
-       refused + "`find[0].value.equals`: expected an unsigned 64-bit integer or a string, found the number 1.5"},
+       refused("/find/0/value/equals") + "`find[0].value.equals`: expected an unsigned 64-bit integer or a string, found the number 1.5"},
       {R"({"path": "a.png", "find": [{"value": {"label": "I2C", "equals": true}}]})",
-       refused + "`find[0].value.equals`: expected an unsigned 64-bit integer or a string, found true"},
+       refused("/find/0/value/equals") + "`find[0].value.equals`: expected an unsigned 64-bit integer or a string, found true"},
       {R"({"path": "a.png", "find": [{"value": {"label": "I2C", "equals": {"n": 1}}}]})",
-       refused + "`find[0].value.equals`: expected an unsigned 64-bit integer or a string, found an object"},
+       refused("/find/0/value/equals") + "`find[0].value.equals`: expected an unsigned 64-bit integer or a string, found an object"},
       {R"({"path": "a.png", "find": [{"value": {"label": "I2C", "equals": 1, "direction": "back"}}]})",
-       refused + "`find[0].value.direction`: expected one of \"after\", \"before\", found the string \"back\""},
+       refused("/find/0/value/direction") + "`find[0].value.direction`: expected one of \"after\", \"before\", found the string \"back\""},
       {R"({"path": "a.png", "find": [{"pulse": {"label": "SCL", "level": "high", "width": {"wider": "2us"}}}]})",
-       refused + "`find[0].pulse.width`: unknown property `wider`; expected one of `longer_than`, `shorter_than`, "
+       refused("/find/0/pulse/width/wider") + "`find[0].pulse.width`: unknown property `wider`; expected one of `longer_than`, `shorter_than`, "
                  "`at_least`, `at_most`, `exactly`"},
       {R"({"path": "a.png", "find": [{"pulse": {"label": "SCL", "level": "high",
                                                 "width": {"at_least": "2us", "at_most": "3us"}}}]})",
-       refused + "`find[0].pulse.width`: expected exactly one property (one of `longer_than`, `shorter_than`, "
+       refused("/find/0/pulse/width") + "`find[0].pulse.width`: expected exactly one property (one of `longer_than`, `shorter_than`, "
                  "`at_least`, `at_most`, `exactly`), found 2"},
       {R"({"path": "a.png", "find": [{"pulse": {"label": "SCL", "level": "high", "width": {"at_least": 2}}}]})",
-       refused + "`find[0].pulse.width.at_least`: expected a string, found the number 2"},
-      {R"({"path": "a.png", "restore_view": "no"})", refused + "`restore_view`: expected a boolean, found the string \"no\""},
+       refused("/find/0/pulse/width/at_least") + "`find[0].pulse.width.at_least`: expected a string, found the number 2"},
+      {R"({"path": "a.png", "restore_view": "no"})", refused("/restore_view") + "`restore_view`: expected a boolean, found the string \"no\""},
       // Converting and planning, in that order; nothing sent.
       {R"({"path": "D:/a.png", "find": [{"time": "5"}]})",
        invalid + "invalid time: \"5\" has no unit; write it as 5us, 5ns or similar"},

@@ -19,8 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "capture_records.hpp"
 #include "engine.hpp"
+#include "report_records.hpp"
 #include "tool_call.hpp"
+#include "tool_handler.hpp"
 #include "tools.hpp"
 
 namespace vantrel {
@@ -141,6 +144,11 @@ TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
            std::to_string(column) + R"(: syntax error - unexpected NUL byte (U+0000); in a string it must be escaped as \\u0000"}})";
   };
   const std::string ping = R"({"jsonrpc":"2.0","id":15,"method":"ping")";
+  // Named in the same order as tools/list gives them.
+  std::string unknown_tool_data = R"("data":{"kind":"unknown_tool","retryable":false,"available":[)";
+  for (const ToolEntry& tool : all_tools()) unknown_tool_data += "\"" + std::string(tool.name) + "\",";
+  unknown_tool_data.back() = ']';
+  unknown_tool_data += "}";
   // 100 000 keys in 1 MB: read key by key into an object that looks each
   // one up, as nlohmann's parser does, they take minutes; the path is last.
   std::string many_keys = R"({"jsonrpc":"2.0","id":16,"method":"tools/call","params":{"name":"open_capture","arguments":{)";
@@ -200,7 +208,8 @@ TEST(Server, MalformedInputGetsItsErrorAndTheServerGoesOn) {
       {{R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"1999-01-01"}})"},
        {R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"vantrel-mcp","version":"2.1.0"},"instructions":"Use it."}})"}},
       {{initialize, R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"nope"}})"},
-       {initialized_reply, R"({"jsonrpc":"2.0","id":6,"error":{"code":-32602,"message":"Unknown tool: nope"}})"}},
+       {initialized_reply, R"({"jsonrpc":"2.0","id":6,"error":{"code":-32602,"message":"Unknown tool: nope",)" +
+                               unknown_tool_data + "}}"}},
       {{initialize, R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"close_capture","arguments":{"scope":"ALL"}}})"},
        {initialized_reply,
         R"({"jsonrpc":"2.0","id":7,"error":{"code":-32602,"message":"failed to deserialize parameters: `scope`: expected one of \"current\", \"all\", found the string \"ALL\""}})"}},
@@ -279,7 +288,7 @@ TEST(Server, TheSessionIsSetUpOnlyByTheWholeInitialisationExchange) {
 
 // Check that with tool errors as results every failure of a tool that was
 // found, its arguments' included, is a result with isError and one text item
-// (message, remedy or reason unless the message says it, data), and an
+// (message, remedy or reason unless the message holds it, data), and an
 // unknown tool still a JSON-RPC error.
 TEST(Server, ToolErrorsAsResults) {
   const auto call = [](int id, const std::string& tool, const std::string& arguments) {
@@ -302,15 +311,19 @@ TEST(Server, ToolErrorsAsResults) {
   std::vector<ToolEntry> tools = all_tools();
   tools.push_back(failing("full", Error(Error::PageLimitReached{})));
   tools.push_back(failing("broken", JobFault{JobFault::Poisoned{}}));
+  tools.push_back(failing("grouped", Error(Error::InvalidArgument{"group_by", "names 5 columns, more than 4"})));
   auto replies = wire.serve({initialize, call(1, "wait_for_capture", R"({"timeout_seconds":"x"})"),
                              call(2, "export_waveform_image", R"({"path":"shot"})"), call(3, "full", "{}"),
-                             call(4, "broken", "{}"), call(5, "nope", "{}"), last_ping},
+                             call(4, "broken", "{}"), call(5, "nope", "{}"), call(6, "grouped", "{}"),
+                             call(7, "close_capture", "{}"), last_ping},
                             std::move(tools));
   std::vector<nlohmann::json> expected = {
       nlohmann::json::parse(initialized_reply),
       failed(1,
              "failed to deserialize parameters: `timeout_seconds`: expected an unsigned 64-bit integer, found the "
-             "string \"x\""),
+             "string \"x\"\n"
+             R"({"kind":"invalid_parameter","retryable":false,"parameter":"/timeout_seconds","reason":"expected an )"
+             R"(unsigned 64-bit integer, found the string \"x\""})"),
       failed(2,
              "the image path must name a file with an extension, such as .png\n"
              R"({"kind":"invalid_parameter","retryable":false,"reason":"the image path must name a file with an )"
@@ -321,13 +334,92 @@ TEST(Server, ToolErrorsAsResults) {
              R"({"kind":"page_limit_reached","retryable":false,"remedy":"call close_capture, then retry"})"),
       failed(4, "the engine lock was poisoned by an earlier panic"),
       nlohmann::json::parse(R"({"jsonrpc":"2.0","id":5,"error":{"code":-32602,"message":"Unknown tool: nope"}})"),
+      failed(6,
+             "invalid group_by: names 5 columns, more than 4\n"
+             R"({"kind":"invalid_parameter","retryable":false,"parameter":"group_by","reason":"names 5 columns, )"
+             R"(more than 4"})"),
+      failed(7,
+             "failed to deserialize parameters: missing property `scope`\n"
+             R"({"kind":"invalid_parameter","retryable":false,"parameter":"/scope","reason":"missing property `scope`"})"),
       nlohmann::json::parse(last_pong),
   };
   // The calls run beside the reading, so their answers come in any order.
   const auto by_text = [](const nlohmann::json& a, const nlohmann::json& b) { return a.dump() < b.dump(); };
+  // The unknown tool's data lists every tool; only its kind matters here.
+  for (auto& reply : replies) {
+    if (reply["id"] == 5) {
+      EXPECT_EQ(reply["error"]["data"]["kind"], "unknown_tool");
+      reply["error"].erase("data");
+    }
+  }
   std::sort(replies.begin(), replies.end(), by_text);
   std::sort(expected.begin(), expected.end(), by_text);
   EXPECT_EQ(replies, expected);
+}
+
+/// A query_transactions that reads its arguments as the real one does and
+/// answers without the engine: "read" and the filters' count.
+std::expected<Ack, ToolFailure> query_read(TransactionQuery query, ToolCall&) {
+  return Ack{true, "read " + std::to_string(query.filters.size())};
+}
+
+ToolEntry reading_query_tool() {
+  return ToolEntry{.name = "query_transactions", .call = [](const Json& arguments, ToolCall& call) {
+                     return handler<query_read>.call(arguments, call, false);
+                   }};
+}
+
+// Check that every property of the arguments that the tool left out is named
+// in a text item after the record's and in _meta, beside a stateless
+// revision's own members there; a call without one has neither.
+TEST(Server, IgnoredArgumentsAreNamedInTheResult) {
+  using nlohmann::json;
+  const auto call = [](int id, const std::string& arguments, const std::string& meta) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+           R"(,"method":"tools/call","params":{"name":"query_transactions","arguments":)" + arguments + meta + "}}";
+  };
+  const std::string modern = R"(,"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28"})";
+  const std::string filter_note =
+      R"(the argument "filter" is not one of query_transactions's and was ignored; did you mean "filters"?)";
+  const std::string zzz_note = R"(the argument "zzz" is not one of query_transactions's and was ignored)";
+  const std::string colum_note =
+      R"(the property "colum" in /filters/1 is not one of query_transactions's there and was ignored; did you )"
+      R"(mean "column"?)";
+  Wire wire;
+  std::vector<ToolEntry> tools;
+  tools.push_back(reading_query_tool());
+  auto replies = wire.serve({initialize, call(1, R"({"filter":[{"contains":"x"}],"limit":5})", ""),
+                             call(2, R"({"zzz":1,"filters":[{"contains":"a"},{"colum":"Type","contains":"b"}]})", ""),
+                             call(3, R"({"filter":[]})", modern), call(4, R"({"limit":5})", ""),
+                             call(5, R"({"limit":5})", modern)},
+                            std::move(tools));
+  ASSERT_EQ(replies.size(), 6u);
+  const auto result_of = [&](int id) {
+    for (const auto& reply : replies) {
+      if (reply["id"] == id) return reply["result"];
+    }
+    return json();
+  };
+  EXPECT_EQ(result_of(1), json({{"content",
+                                 {{{"type", "text"}, {"text", R"({"ok":true,"detail":"read 0"})"}},
+                                  {{"type", "text"}, {"text", filter_note}}}},
+                                {"structuredContent", {{"ok", true}, {"detail", "read 0"}}},
+                                {"isError", false},
+                                {"_meta", {{"vantrel/ignored_arguments", {filter_note}}}}}));
+  const json two = result_of(2);
+  EXPECT_EQ(two["content"][1]["text"], zzz_note + "\n" + colum_note);
+  EXPECT_EQ(two["_meta"], json({{"vantrel/ignored_arguments", {zzz_note, colum_note}}}));
+  EXPECT_EQ(two["structuredContent"]["detail"], "read 2");
+  const json three = result_of(3);
+  EXPECT_EQ(three["resultType"], "complete");
+  EXPECT_EQ(three["_meta"], json({{"io.modelcontextprotocol/serverInfo", {{"name", "vantrel-mcp"}, {"version", "2.1.0"}}},
+                                  {"vantrel/ignored_arguments", {filter_note}}}));
+  EXPECT_EQ(three["content"][1]["text"], filter_note);
+  for (int plain : {4, 5}) {
+    const json result = result_of(plain);
+    EXPECT_EQ(result["content"].size(), 1u) << plain;
+    EXPECT_FALSE(result.contains("_meta") && result["_meta"].contains("vantrel/ignored_arguments")) << plain;
+  }
 }
 
 /// A tool that waits until the output shows `awaited`, then answers whether it did.
@@ -370,6 +462,87 @@ TEST(Server, ACancelledCallRunsToItsEndWithoutAResponse) {
   EXPECT_TRUE(finished);
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[1], nlohmann::json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
+}
+
+const std::string initialize_batches =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
+
+/// `lines` served after an initialize that settles on 2025-03-26, and what
+/// was written after its answer, each array sorted.
+std::vector<nlohmann::json> after_batch_initialize(std::vector<std::string> lines, std::vector<ToolEntry> tools) {
+  Wire wire;
+  lines.insert(lines.begin(), initialize_batches);
+  auto written = wire.serve(lines, std::move(tools));
+  written.erase(written.begin());
+  for (auto& message : written) {
+    if (message.is_array()) std::sort(message.begin(), message.end());
+  }
+  return written;
+}
+
+// Check that once initialize settles on 2025-03-26 a batch is answered by one
+// array of a response for each request and for each item that is not a
+// message, nothing for its notifications; an empty one is refused, one of
+// notifications only answered by nothing, and a request of a stateless
+// revision is refused inside one. Before that, or in another revision, a
+// batch is refused as a whole.
+TEST(Server, BatchesAreServedInTheRevisionThatHasThem) {
+  const auto tools = [] {
+    std::vector<ToolEntry> tools;
+    tools.push_back(ToolEntry{.name = "echo", .call = [](const Json& arguments, ToolCall&) -> std::expected<Json, McpError> {
+                                return arguments;
+                              }});
+    return tools;
+  };
+  const std::string notification = R"({"jsonrpc":"2.0","method":"notifications/initialized"})";
+  const std::string refused =
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: batches are not supported"}})";
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> written;
+  } cases[] = {
+      {{"[" + notification + R"(,{"jsonrpc":"2.0","id":1,"method":"ping"},42,)"
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"echo","arguments":{"n":1}}},)"
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"echo","arguments":{"n":2}}}])"},
+       {R"([{"jsonrpc":"2.0","id":1,"result":{}},)"
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: a message must be a JSON object"}},)"
+        R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"n\":1}"}],"structuredContent":{"n":1},"isError":false}},)"
+        R"({"jsonrpc":"2.0","id":3,"result":{"content":[{"type":"text","text":"{\"n\":2}"}],"structuredContent":{"n":2},"isError":false}}])"}},
+      {{"[]"},
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"invalid request: a batch must hold at least one message"}})"}},
+      {{"[" + notification + "," + notification + "]", last_ping}, {last_pong}},
+      {{R"([{"jsonrpc":"2.0","id":"m","method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28"}}}])"},
+       {R"([{"jsonrpc":"2.0","id":"m","error":{"code":-32600,"message":"invalid request: a request of a stateless revision cannot be in a batch"}}])"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<nlohmann::json> expected;
+    for (const auto& line : c.written) expected.push_back(nlohmann::json::parse(line));
+    for (auto& message : expected) {
+      if (message.is_array()) std::sort(message.begin(), message.end());
+    }
+    EXPECT_EQ(after_batch_initialize(c.lines, tools()), expected) << c.lines.front();
+  }
+  // Before initialize, as always (another revision: MalformedInputGetsItsErrorAndTheServerGoesOn).
+  Wire before;
+  EXPECT_EQ(before.serve({R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", initialize_batches})[0],
+            nlohmann::json::parse(refused));
+}
+
+TEST(Server, ACancelledCallInABatchLeavesTheOtherAnswers) {
+  Wire wire;
+  std::atomic<bool> finished = false;
+  std::vector<ToolEntry> tools;
+  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
+  auto written = wire.serve({initialize_batches,
+                             R"([{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait"}},)"
+                             R"({"jsonrpc":"2.0","id":3,"method":"ping"}])",
+                             R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
+                             R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
+                            std::move(tools));
+  EXPECT_TRUE(finished);
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[1], nlohmann::json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
+  EXPECT_EQ(written[2], nlohmann::json::parse(R"([{"jsonrpc":"2.0","id":3,"result":{}}])"));
 }
 
 TEST(Server, ProgressIsSentOnlyForAProgressTokenAndOnlyWhenItRises) {
