@@ -35,8 +35,12 @@ async function call(name, args = {}, options = undefined) {
 test('a capture opened, started, watched, stopped, waited for and closed', async () => {
   const capture = path.join(programs.captures, 'i2c.zcap');
   assert.deepEqual(await call('list_devices'), { devices: ['Zelkor,LA-Sim,SIM0001,1.0'] });
-  // A property the tool does not know is ignored.
-  assert.deepEqual(await call('open_capture', { path: capture, mode: 'fast' }), { ok: true, detail: `opened ${capture}` });
+  // A property the tool does not know is ignored, and named after the record.
+  const opened = await mcp.client.callTool({ name: 'open_capture', arguments: { path: capture, mode: 'fast' } });
+  assert.deepEqual(opened.structuredContent, { ok: true, detail: `opened ${capture}` });
+  assert.deepEqual(opened.content.slice(1), [
+    { type: 'text', text: `the argument "mode" is not one of open_capture's and was ignored` },
+  ]);
   assert.deepEqual(await call('capture_status'), {
     state: 'Analysis Finished',
     ready: true,

@@ -294,3 +294,33 @@ test("two clients' calls reach the engine in the order they came", { timeout: 12
     await server.stop();
   }
 });
+
+test('a batch is served where the revision has it: one JSON array, or 202 for notifications alone', { timeout: 120_000 }, async () => {
+  const server = await startHttpServer(sim);
+  const notification = { jsonrpc: '2.0', method: 'notifications/initialized' };
+  const batch = (...messages) => `[${messages.map((m) => (typeof m === 'string' ? m : JSON.stringify(m))).join(',')}]`;
+  const twoCalls = batch(call(1, 'list_devices'), notification, call(2, 'list_devices', { zz: 1 }));
+  try {
+    // Without the header the revision is 2025-03-26, which has batches.
+    for (const headers of [{}, { 'mcp-protocol-version': '2025-03-26' }]) {
+      const reply = await post(server.url, { body: twoCalls, headers });
+      assert.equal(reply.status, 200, reply.body);
+      assert.equal(reply.headers['content-type'], 'application/json');
+      const answers = JSON.parse(reply.body);
+      assert.deepEqual(answers.map((m) => m.id).sort(), [1, 2]);
+      for (const answer of answers) assert.deepEqual(answer.result.structuredContent, { devices: identity });
+      assert.equal(answers.find((m) => m.id === 2).result.content.length, 2);
+
+      const notified = await post(server.url, { body: batch(notification, notification), headers });
+      assert.deepEqual([notified.status, notified.body], [202, '']);
+      const empty = await post(server.url, { body: '[]', headers });
+      assert.equal(empty.status, 400);
+      assert.equal(JSON.parse(empty.body).error.code, -32600);
+    }
+    const later = await post(server.url, { body: twoCalls, headers: { 'mcp-protocol-version': '2025-06-18' } });
+    assert.equal(later.status, 400);
+    assert.deepEqual(JSON.parse(later.body).error, { code: -32600, message: 'invalid request: batches are not supported' });
+  } finally {
+    await server.stop();
+  }
+});

@@ -95,6 +95,17 @@ test('the v2 client stays in the stateless revision on stdio and its validator r
     const refused = await client.callTool({ name: 'wait_for_capture', arguments: { timeout_seconds: 'x' } });
     assert.equal(refused.isError, true);
     assert.match(refused.content[0].text, /^failed to deserialize parameters: `timeout_seconds`/);
+    assert.deepEqual(JSON.parse(refused.content[0].text.split('\n')[1]), {
+      kind: 'invalid_parameter',
+      retryable: false,
+      parameter: '/timeout_seconds',
+      reason: 'expected an unsigned 64-bit integer, found the string "x"',
+    });
+    // An argument the tool does not know is named, in this revision too.
+    const noted = await client.callTool({ name: 'list_devices', arguments: { device: 1 } });
+    const note = 'the argument "device" is not one of list_devices\'s and was ignored';
+    assert.deepEqual(noted.content.slice(1), [{ type: 'text', text: note }]);
+    assert.deepEqual(noted._meta['vantrel/ignored_arguments'], [note]);
   } finally {
     await client.close();
   }

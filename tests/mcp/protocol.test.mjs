@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 import { ajv2020, connect, initialize, initialized, listedTools, spawnServer, startSim, version } from './harness.mjs';
 
 const instructions =
-  'Drives one running Zelkor logic analyzer application over Vantrel. The underlying library holds a single connection and cannot run commands concurrently, so calls are serialised. Errors carry a data object with `kind` and `retryable`; `retryable: true` means wait and send the identical call again. `retryable: false` on a timeout is not a plain failure: the command reached the application and may have run, so check the current state -- with capture_status or query_transactions -- before deciding what to do. Sending it again could apply it twice.';
+  'Drives one running Zelkor logic analyzer application over Vantrel. The underlying library holds a single connection and cannot run commands concurrently, so calls are serialised. Errors carry a data object with `kind` and `retryable`; `retryable: true` means wait and send the identical call again. `retryable: false` on a timeout is not a plain failure: the command reached the application and may have run, so check the current state -- with capture_status or query_transactions -- before deciding what to do. Sending it again could apply it twice. Clients commonly give up on a call after 60 s, so wait in steps of at most 30 s (wait_for_capture with `timeout_seconds` 30 or less) and call it again while `settled` is false.';
 
 let sim;
 before(async () => (sim = await startSim()));

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { closeSync, openSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
@@ -77,6 +78,39 @@ test('malformed input gets the right error and the server goes on', async () => 
   // One message a line, ending in "\n" alone on every platform.
   assert.equal(server.stdout().split('\n').length, server.lines.length + 1);
   assert.ok(!server.stdout().includes('\r'));
+});
+
+test('after initialize settles on 2025-03-26 a batch is answered by one array of its responses', async () => {
+  const capture = path.join(programs.captures, 'i2c.zcap');
+  const server = spawnServer(sim);
+  server.send({ ...initialize, params: { ...initialize.params, protocolVersion: '2025-03-26' } });
+  assert.equal((await server.reply((m) => m.id === 0)).result.protocolVersion, '2025-03-26');
+  server.send([
+    initialized,
+    { jsonrpc: '2.0', id: 1, method: 'tools/call', params: { name: 'open_capture', arguments: { path: capture } } },
+    { jsonrpc: '2.0', id: 2, method: 'tools/call', params: { name: 'capture_status', arguments: {} } },
+  ]);
+  const batch = await server.reply(Array.isArray);
+  server.send([initialized]);
+  server.send([]);
+  server.send({ jsonrpc: '2.0', id: 'last', method: 'ping' });
+  await server.reply((m) => m.id === 'last');
+  server.child.stdin.end();
+  assert.equal((await server.exited).code, 0);
+
+  assert.deepEqual(batch.map((m) => m.id).sort(), [1, 2]);
+  // Run in the order they stand: the status is of the capture opened.
+  assert.deepEqual(batch.find((m) => m.id === 1).result.structuredContent, { ok: true, detail: `opened ${capture}` });
+  assert.equal(batch.find((m) => m.id === 2).result.structuredContent.state, 'Analysis Finished');
+  // Nothing for the batch of a notification alone; the empty one refused.
+  assert.deepEqual(server.lines.slice(2), [
+    {
+      jsonrpc: '2.0',
+      id: null,
+      error: { code: -32600, message: 'invalid request: a batch must hold at least one message' },
+    },
+    { jsonrpc: '2.0', id: 'last', result: {} },
+  ]);
 });
 
 test('input that ends before initialisation is a failed session', async () => {
