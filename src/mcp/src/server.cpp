@@ -338,8 +338,8 @@ bool VantrelMcpServer::dispatch_batch(const std::shared_ptr<Client>& client, std
     client->respond(invalid_request(nullptr, "a batch must hold at least one message"), Response::Malformed);
     return false;
   }
-  const auto requests = static_cast<std::size_t>(
-      std::ranges::count_if(batch, [](const Read& read) { return read.refusal || (read.message && read.message->id); }));
+  const auto answered = [](const Read& read) { return read.refusal || (read.message && read.message->id); };
+  const auto requests = static_cast<std::size_t>(std::ranges::count_if(batch, answered));
   const auto gathered = std::make_shared<BatchClient>(client, requests);
   bool run_engine = false;
   for (Read& read : batch) {

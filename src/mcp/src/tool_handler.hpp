@@ -27,7 +27,8 @@ struct RecordInfo<NoParams> {
 /// -32602 for arguments that do not fit the parameter record: bare as a
 /// JSON-RPC error; as a result, with the property at fault and why.
 inline McpError unreadable_parameters(const ReadError& error) {
-  Json data = {{"kind", "invalid_parameter"}, {"retryable", false}, {"parameter", error.pointer}, {"reason", error.problem}};
+  Json data = {
+      {"kind", "invalid_parameter"}, {"retryable", false}, {"parameter", error.pointer}, {"reason", error.problem}};
   return {rpc_code::invalid_params, "failed to deserialize parameters: " + error.reason(), std::move(data), true};
 }
 
