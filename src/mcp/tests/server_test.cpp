@@ -85,6 +85,9 @@ const std::string initialize =
     R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
 const std::string initialized_reply =
     R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{}},"serverInfo":{"name":"vantrel-mcp","version":"2.1.0"},"instructions":"Use it."}})";
+// The revision that has batches.
+const std::string initialize_batches =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
 const std::string last_ping = R"({"jsonrpc":"2.0","id":"last","method":"ping"})";
 const std::string last_pong = R"({"jsonrpc":"2.0","id":"last","result":{}})";
 
@@ -450,22 +453,34 @@ TEST(Server, PingAnswersWhileAToolCallRuns) {
 }
 
 TEST(Server, ACancelledCallRunsToItsEndWithoutAResponse) {
-  Wire wire;
-  std::atomic<bool> finished = false;
-  std::vector<ToolEntry> tools;
-  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
-  auto written = wire.serve({initialize,
-                                 R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait","_meta":{"progressToken":"p"}}})",
-                             R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
-                             R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
-                            std::move(tools));
-  EXPECT_TRUE(finished);
-  ASSERT_EQ(written.size(), 2u);
-  EXPECT_EQ(written[1], nlohmann::json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
+  const std::string call =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait","_meta":{"progressToken":"p"}}})";
+  const std::string pong = R"({"jsonrpc":"2.0","id":2,"result":{}})";
+  // Alone, or in a batch whose other answers still come.
+  struct Case {
+    std::string initialize;
+    std::string sent;
+    std::vector<std::string> written;  // after initialize's answer
+  } cases[] = {
+      {initialize, call, {pong}},
+      {initialize_batches, "[" + call + R"(,{"jsonrpc":"2.0","id":3,"method":"ping"}])",
+       {pong, R"([{"jsonrpc":"2.0","id":3,"result":{}}])"}},
+  };
+  for (const auto& c : cases) {
+    Wire wire;
+    std::atomic<bool> finished = false;
+    std::vector<ToolEntry> tools;
+    tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
+    auto written = wire.serve({c.initialize, c.sent,
+                               R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
+                               R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
+                              std::move(tools));
+    EXPECT_TRUE(finished) << c.sent;
+    std::vector<nlohmann::json> expected = {written.front()};
+    for (const auto& line : c.written) expected.push_back(nlohmann::json::parse(line));
+    EXPECT_EQ(written, expected) << c.sent;
+  }
 }
-
-const std::string initialize_batches =
-    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
 
 /// `lines` served after an initialize that settles on 2025-03-26, and what
 /// was written after its answer, each array sorted.
@@ -526,23 +541,6 @@ TEST(Server, BatchesAreServedInTheRevisionThatHasThem) {
   Wire before;
   EXPECT_EQ(before.serve({R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", initialize_batches})[0],
             nlohmann::json::parse(refused));
-}
-
-TEST(Server, ACancelledCallInABatchLeavesTheOtherAnswers) {
-  Wire wire;
-  std::atomic<bool> finished = false;
-  std::vector<ToolEntry> tools;
-  tools.push_back(waiting_tool(wire.output, R"("id":2)", finished));
-  auto written = wire.serve({initialize_batches,
-                             R"([{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"wait"}},)"
-                             R"({"jsonrpc":"2.0","id":3,"method":"ping"}])",
-                             R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
-                             R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
-                            std::move(tools));
-  EXPECT_TRUE(finished);
-  ASSERT_EQ(written.size(), 3u);
-  EXPECT_EQ(written[1], nlohmann::json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
-  EXPECT_EQ(written[2], nlohmann::json::parse(R"([{"jsonrpc":"2.0","id":3,"result":{}}])"));
 }
 
 TEST(Server, ProgressIsSentOnlyForAProgressTokenAndOnlyWhenItRises) {
