@@ -78,7 +78,11 @@ TEST(CliCapture, OpenStartWatchWaitClose) {
       {{"wait-capture"},
        {0, "settled\ttrue\nstate\tAnalysis Finished\ntriggered\tfalse\nwaited\t0.0s\npolls\t1\n", ""}},
       {{"close"}, quiet},
-      {{"capture-status"}, {1, "", "Error: command needs the LA page to be open first\n"}},
+      {{"capture-status"},
+       {1, "",
+        "Error: command needs the LA page to be open first\n"
+        "no logic analyzer page is in front: open a capture first (`vantrel open PATH` / `open_capture`), or close "
+        "the pages in front of one (`vantrel close` / `close_capture`)\n"}},
   });
 }
 
@@ -256,7 +260,17 @@ TEST(CliCapture, RefusalsAreReportedAndPrintNothing) {
        {1, "", "Error: the application is holding its maximum number of pages; close one first\n"}},
       {{"stop-capture"}, {1, "", "Error: command failed: CaptureNotRunning\n"}},
       {{"close", "--all"}, quiet},
-      {{"open", SIM_CAPTURES_DIR "/missing.zcap"}, {1, "", "Error: command failed: InputFileDirInvalid\n"}},
+      // The application's file statuses say what to check, of the path sent.
+      {{"open", SIM_CAPTURES_DIR "/missing.zcap"},
+       {1, "",
+        "Error: command failed: InputFileDirInvalid\nthe application found no file at " SIM_CAPTURES_DIR
+        "/missing.zcap: the path is resolved on the application's host, so check there that it is absolute and "
+        "that its folder and the file exist\n"}},
+      {{"open", SIM_CAPTURES_DIR},
+       {1, "",
+        "Error: command failed: FileAccessError\nthe application could not read " SIM_CAPTURES_DIR
+        " as a file: the path is resolved on the application's host, so check there that it names a capture file, "
+        "not a folder, that the application may read\n"}},
       {{"open", i2c_capture}, quiet},
   });
 }
@@ -265,7 +279,10 @@ TEST(CliCapture, CloseTakesTheFrontPageOrAll) {
   auto cli = start_sim({});
   ASSERT_TRUE(cli);
   const std::string exerciser = SIM_CAPTURES_DIR "/exerciser.zcap";
-  const Expected no_la_page{1, "", "Error: command needs the LA page to be open first\n"};
+  const Expected no_la_page{1, "",
+                            "Error: command needs the LA page to be open first\n"
+        "no logic analyzer page is in front: open a capture first (`vantrel open PATH` / `open_capture`), or close "
+        "the pages in front of one (`vantrel close` / `close_capture`)\n"};
   const Expected la_page{0, capture_status("Analysis Finished", true, true, "100%"), ""};
   cli->expect({
       {{"open", i2c_capture}, quiet},
@@ -275,7 +292,10 @@ TEST(CliCapture, CloseTakesTheFrontPageOrAll) {
       {{"capture-status"}, la_page},
       {{"open", exerciser}, quiet},
       {{"close", "--all"}, quiet},
-      {{"close"}, {1, "", "Error: command needs the any page to be open first\n"}},
+      {{"close"},
+       {1, "",
+        "Error: command needs the any page to be open first\n"
+        "no page is open: open a capture first (`vantrel open PATH` / `open_capture`)\n"}},
   });
 }
 

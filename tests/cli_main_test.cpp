@@ -129,21 +129,26 @@ TEST(CliStartUp, MissingExportIsReportedInFourLines) {
                    "    the Vantrel client library at " + target().lacking_library + " does not export viErrCode\n");
 }
 
-// The loader's message for a library that is not there: dlerror()'s, which names the file,
-// or on Windows the system's message for ERROR_MOD_NOT_FOUND, whose words differ between
-// Windows and wine, with the code.
-bool says_not_found(const std::string& message, const std::string& name) {
+// The loader's message for a library that is not there: dlerror()'s without the file's name,
+// which the error names once already, or on Windows the system's message for
+// ERROR_MOD_NOT_FOUND, whose words differ between Windows and wine, with the code.
+bool says_not_found(const std::string& message) {
   if (target().windows()) return message.ends_with(" (error 126)");
-  return message == name + ": cannot open shared object file: No such file or directory";
+  return message == "cannot open shared object file: No such file or directory";
 }
 
 // The loader's own message, the last cause of a failure to load, or "" when there is none.
 std::string loader_message(const std::string& err) {
   const std::string marker = "\n    1: ";
   const std::size_t cause = err.find(marker);
-  if (cause == std::string::npos || !err.ends_with("\n")) return "";
-  return err.substr(cause + marker.size(), err.size() - cause - marker.size() - 1);
+  if (cause == std::string::npos) return "";
+  const std::size_t end = err.find('\n', cause + marker.size());
+  if (end == std::string::npos) return "";
+  return err.substr(cause + marker.size(), end - cause - marker.size());
 }
+
+// What every failure to load a library ends with: where the user can name another.
+const std::string library_remedy = "\npass --library PATH or set VANTREL_LIBRARY\n";
 
 TEST(CliStartUp, ABareLibraryNameIsNotLookedForInTheWorkingDirectory) {
   // A library planted in the folder vantrel is started from must not load:
@@ -158,7 +163,8 @@ TEST(CliStartUp, ABareLibraryNameIsNotLookedForInTheWorkingDirectory) {
   auto r = run_on_target(target().vantrel, {"--library", name, "idn"}, options);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(says_not_found(loader_message(r.err), name)) << r.err;
+  EXPECT_TRUE(says_not_found(loader_message(r.err))) << r.err;
+  EXPECT_TRUE(r.err.ends_with(library_remedy)) << r.err;
 }
 
 TEST(CliStartUp, UnloadableLibraryShowsBothCausesNumbered) {
@@ -167,10 +173,10 @@ TEST(CliStartUp, UnloadableLibraryShowsBothCausesNumbered) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   const std::string loader = loader_message(r.err);
-  EXPECT_TRUE(says_not_found(loader, path)) << r.err;
+  EXPECT_TRUE(says_not_found(loader)) << r.err;
   EXPECT_EQ(r.err, "Error: could not load the Vantrel client library\n\nCaused by:\n"
                    "    0: could not load the Vantrel client library from " + path + ": " + loader + "\n"
-                   "    1: " + loader + "\n");
+                   "    1: " + loader + "\n" + library_remedy);
 }
 
 // Check that a library path in scripts that no one code page holds reaches the loader and
@@ -191,7 +197,7 @@ TEST(CliStartUp, LibraryPathsInAnyScriptShowAsGiven) {
   for (const ProcessResult& r : runs) {
     EXPECT_EQ(r.status, 1);
     const std::string loader = loader_message(r.err);
-    EXPECT_TRUE(says_not_found(loader, path)) << r.err;
+    EXPECT_TRUE(says_not_found(loader)) << r.err;
     EXPECT_TRUE(r.err.starts_with("Error: could not load the Vantrel client library\n\nCaused by:\n"
                                   "    0: could not load the Vantrel client library from " + path + ": " + loader + "\n"))
         << r.err;

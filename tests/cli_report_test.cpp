@@ -121,7 +121,7 @@ TEST_F(CliReport, TransactionsFilters) {
       {{"transactions", "--filter", "stopped", "--transactions-only"},
        {0, i2c_header + "\n", "# no rows matched of 9 scanned" + la_report}},
       {{"transactions", "--filter", "Addr=50h"},
-       {1, "", "Error: no column named Addr; the report has Timestamp, Address, R/W, Data, ACK\n"}},
+       {1, "", "Error: no column named Addr; the report has Timestamp, Address, R/W, Data, ACK\ndid you mean 'Address'?\n"}},
   });
 }
 
@@ -137,7 +137,7 @@ TEST_F(CliReport, Summarize) {
        {0, "column\tvalue\trows\nACK\tACK\t3\n",
         "# 3 of 9 rows matched" + la_report.substr(0, la_report.size() - 1) + ", 88125 ns to 444375 ns\n"}},
       {{"summarize", "--by", "Addr"},
-       {1, "", "Error: no column named Addr; the report has Timestamp, Address, R/W, Data, ACK\n"}},
+       {1, "", "Error: no column named Addr; the report has Timestamp, Address, R/W, Data, ACK\ndid you mean 'Address'?\n"}},
       {{"summarize", "--top", "0"}, {1, "", "Error: invalid top: 0 is not from 1 to 100\n"}},
   });
 }
@@ -258,9 +258,16 @@ TEST_F(CliReport, TransactionsOnTheExerciserReport) {
                   "11\t257000 ns\tWrite\t50h\t5Ch\tACK"}),
         "# rows 0-1 of 2 matched (20 scanned) from the exerciser report\n"}},
       {{"transactions", "--offset", "20"}, {0, "\n", "# no rows at offset 20 of 20 from the exerciser report\n"}},
-      {{"transactions", "--source", "la"}, {1, "", "Error: command needs the LA page to be open first\n"}},
+      {{"transactions", "--source", "la"},
+       {1, "",
+        "Error: command needs the LA page to be open first\nthe logic analyzer report was asked for, but the page "
+        "in front holds the exerciser report: read that one (`--source exerciser` / `\"source\": \"exerciser\"`), or "
+        "open a capture first (`vantrel open PATH` / `open_capture`)\n"}},
       {{"close", "--all"}, quiet},
-      {{"transactions"}, {1, "", "Error: command needs the PX page to be open first\n"}},
+      {{"transactions"},
+       {1, "",
+        "Error: command needs the PX page to be open first\nno report page is open (the logic analyzer report and the "
+        "exerciser report were looked for): open a capture first (`vantrel open PATH` / `open_capture`)\n"}},
   });
 }
 
@@ -527,13 +534,20 @@ TEST_F(CliReport, ExportReportRefusals) {
       "Error: export_report is not available over Vantrel: the Exerciser report has no layout flags; *PX:REPORT:SAVE "
       "accepts only -SAVEALL, -SAVESPLIT, -SAVERANGE, -ADVRPT and -SPLITDUR\n";
   expect({
-      {{"export-report", path("r.csv")}, {1, "", "Error: command needs the PX page to be open first\n"}},
+      {{"export-report", path("r.csv")},
+       {1, "",
+        "Error: command needs the PX page to be open first\nno report page is open (the logic analyzer report and the "
+        "exerciser report were looked for): open a capture first (`vantrel open PATH` / `open_capture`)\n"}},
       {{"open", exerciser_capture}, quiet},
       {{"export-report", path("r.csv"), "--seconds"}, {1, "", no_layout_flags}},
       {{"export-report", path("r.csv"), "--no-header", "--no-timestamp"}, {1, "", no_layout_flags}},
       {{"export-report", path("report")},
        {1, "", "Error: the report path must name a file with an extension, such as .csv\n"}},
-      {{"export-report", path("r.csv"), "--source", "la"}, {1, "", "Error: command needs the LA page to be open first\n"}},
+      {{"export-report", path("r.csv"), "--source", "la"},
+       {1, "",
+        "Error: command needs the LA page to be open first\nthe logic analyzer report was asked for, but the page "
+        "in front holds the exerciser report: read that one (`--source exerciser` / `\"source\": \"exerciser\"`), or "
+        "open a capture first (`vantrel open PATH` / `open_capture`)\n"}},
       {{"export-report", path("r.csv")}, {0, "", "# wrote 20 rows of the exerciser report to " + target_path(path("r.csv")) + "\n"}},
       {{"close", "--all"}, quiet},
       {{"open", empty}, quiet},

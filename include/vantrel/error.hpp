@@ -18,6 +18,9 @@
 namespace vantrel {
 
 /// The dynamic loader's own one-line description of a failed load.
+/// The report pages (report_export.hpp), by name alone.
+enum class ReportSource : std::uint8_t;
+
 struct LoaderError {
   std::string message;
   friend bool operator==(const LoaderError&, const LoaderError&) = default;
@@ -52,8 +55,17 @@ class Error {
     Status status;
     friend bool operator==(const Busy&, const Busy&) = default;
   };
+  /// What looking for a report page found: the report asked for by name
+  /// (none: each was looked for in turn) and, when one was, the other report
+  /// if its page answered instead.
+  struct ReportPages {
+    std::optional<ReportSource> asked_for;
+    std::optional<ReportSource> in_front;
+    friend bool operator==(const ReportPages&, const ReportPages&) = default;
+  };
   struct PreconditionFailed {
     std::string_view page;  // "any", "LA", "PA" or "PX"
+    std::optional<ReportPages> report = std::nullopt;  // set where a report page was looked for
     friend bool operator==(const PreconditionFailed&, const PreconditionFailed&) = default;
   };
   struct PageLimitReached {

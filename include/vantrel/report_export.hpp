@@ -24,6 +24,9 @@ namespace vantrel {
 /// Analyzer decode report ("*LA:DECODEREPORT:").
 enum class ReportSource : std::uint8_t { Exerciser, LogicAnalyzer };
 
+/// The report that is not `source`.
+ReportSource other_report(ReportSource source);
+
 /// "*PX:REPORT:ROWCOUNT?" or "*LA:DECODEREPORT:ROWCOUNT?".
 std::string_view row_count_query(ReportSource source);
 
@@ -75,7 +78,9 @@ bool means_page_not_open(const Error& error);
 
 /// Asks each candidate page's row count until one answers. An error other
 /// than a closed page stops the search at once; when every page is closed,
-/// the last page's error is returned.
+/// the last page's error is returned, a PreconditionFailed with the report
+/// pages looked for (after one more row count query, of the other page, when
+/// one was asked for by name).
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<ResolvedSource, Error> resolve_source(Session<V, C>& session,
                                                                   std::optional<ReportSource> requested) {
@@ -86,7 +91,17 @@ template <VisaApi V, Clock C>
     if (!means_page_not_open(rows.error())) return std::unexpected(std::move(rows.error()));
     last = std::move(rows.error());
   }
-  return std::unexpected(std::move(*last));
+  const auto* closed = last->get<Error::PreconditionFailed>();
+  if (!closed) return std::unexpected(std::move(*last));
+  // Said in the failure's remedy: which report was looked for, and for one
+  // asked for by name, whether the other's page is the one in front. That
+  // look is best effort; its failure only leaves the other page unnamed.
+  Error::ReportPages pages{requested, std::nullopt};
+  if (requested) {
+    const ReportSource other = other_report(*requested);
+    if (count(session, row_count_query(other))) pages.in_front = other;
+  }
+  return std::unexpected(Error::PreconditionFailed{closed->page, pages});
 }
 
 /// An export ready to be sent: the report it writes, its row count, and the

@@ -111,7 +111,14 @@ test('page limit and precondition failures carry their kind and remedy', async (
   await assert.rejects(mcp.client.callTool({ name: 'start_capture', arguments: {} }), {
     code: -32600,
     message: 'MCP error -32600: command needs the LA page to be open first',
-    data: { kind: 'precondition_failed', retryable: false, required_page: 'LA' },
+    data: {
+      kind: 'precondition_failed',
+      retryable: false,
+      required_page: 'LA',
+      remedy:
+        'no logic analyzer page is in front: open a capture first (`vantrel open PATH` / `open_capture`), or close ' +
+        'the pages in front of one (`vantrel close` / `close_capture`)',
+    },
   });
   for (let i = 0; i < 4; ++i) await call('open_capture', { path: capture });
   await assert.rejects(mcp.client.callTool({ name: 'open_capture', arguments: { path: capture } }), {
@@ -120,6 +127,34 @@ test('page limit and precondition failures carry their kind and remedy', async (
     data: { kind: 'page_limit_reached', retryable: false, remedy: 'call close_capture, then retry' },
   });
   await call('close_capture', { scope: 'all' });
+});
+
+test('a capture path the application cannot open carries the path sent and what to check', async () => {
+  const host = "the path is resolved on the application's host, so check there that it";
+  const missing = path.join(programs.captures, 'missing.zcap');
+  const cases = [
+    {
+      path: missing,
+      message: 'command failed: InputFileDirInvalid',
+      status_code: 1010,
+      remedy: `the application found no file at ${missing}: ${host} is absolute and that its folder and the file exist`,
+    },
+    {
+      path: programs.captures,
+      message: 'command failed: FileAccessError',
+      status_code: 1017,
+      remedy:
+        `the application could not read ${programs.captures} as a file: ${host} names a capture file, not a ` +
+        'folder, that the application may read',
+    },
+  ];
+  for (const c of cases) {
+    assert.deepEqual(await callError(mcp.client, 'open_capture', { path: c.path }), {
+      code: -32603,
+      message: c.message,
+      data: { kind: 'command_failed', retryable: false, status_code: c.status_code, path: c.path, remedy: c.remedy },
+    });
+  }
 });
 
 test('a cancelled wait ends at once and frees the engine for the next call at once', async () => {

@@ -38,16 +38,17 @@ test('a missing library fails the call, refusals never reach it, and it loads on
     });
 
     const unloaded = await callError(mcp.client, 'list_devices', {});
-    // dlerror()'s message; on Windows the system's for ERROR_MOD_NOT_FOUND, whose words differ
-    // between Windows and wine, with the code.
+    // dlerror()'s message without the path, which the message names once already; on Windows
+    // the system's for ERROR_MOD_NOT_FOUND, whose words differ between Windows and wine, with
+    // the code.
     const reason = windows
       ? unloaded.message.slice(`could not load the Vantrel client library from ${library}: `.length)
-      : `${library}: cannot open shared object file: No such file or directory`;
+      : 'cannot open shared object file: No such file or directory';
     if (windows) assert.match(reason, / \(error 126\)$/);
     assert.deepEqual(unloaded, {
       code: -32603,
       message: `could not load the Vantrel client library from ${library}: ${reason}`,
-      data: { kind: 'library_unavailable', retryable: false },
+      data: { kind: 'library_unavailable', retryable: false, remedy: 'pass --library PATH or set VANTREL_LIBRARY' },
     });
     copyFileSync(programs.library, library);
     assert.deepEqual(await devices(mcp.client), identity);

@@ -108,11 +108,23 @@ test('the exerciser report answers when its page is in front, one range at a tim
       reason: 'omit the column to search every field; naming one that is not in the report is refused rather than widened',
     },
   });
-  // The LA report is not open: asked for by name, its own page's error.
+  // A misspelt column is answered with the nearest one, letter case aside.
+  const misspelt = await callError(mcp.client, 'query_transactions', { filters: [{ column: 'adress', contains: 'x' }] });
+  assert.equal(misspelt.data.kind, 'unknown_column');
+  assert.equal(misspelt.data.did_you_mean, 'Address');
+  // The LA report is not open: asked for by name, its own page's error, and
+  // the remedy names the report whose page is in front.
   assert.deepEqual(await callError(mcp.client, 'query_transactions', { source: 'la' }), {
     code: -32600,
     message: 'command needs the LA page to be open first',
-    data: { kind: 'precondition_failed', retryable: false, required_page: 'LA' },
+    data: {
+      kind: 'precondition_failed',
+      retryable: false,
+      required_page: 'LA',
+      remedy:
+        'the logic analyzer report was asked for, but the page in front holds the exerciser report: read that one ' +
+        '(`--source exerciser` / `"source": "exerciser"`), or open a capture first (`vantrel open PATH` / `open_capture`)',
+    },
   });
 });
 

@@ -50,8 +50,8 @@ std::string compare_json(BaselineComparison comparison) { return written(compare
 std::string export_report_json(ExportedReport exported) { return written(export_report_result(std::move(exported))); }
 std::string export_image_json(const WaveformImage& image) { return written(waveform_image_result(image)); }
 
-std::string error_json(const Error& error, bool unsafe_to_repeat) {
-  McpError mapped = to_mcp_error(error, unsafe_to_repeat);
+std::string error_json(const Error& error, bool unsafe_to_repeat, const std::optional<SentPath>& path) {
+  McpError mapped = to_mcp_error(error, unsafe_to_repeat, path);
   Json out = {{"message", std::move(mapped.message)}};
   if (mapped.data) out.update(*mapped.data);
   return compact(out) + "\n";

@@ -12,6 +12,7 @@
 
 #include "error.hpp"
 #include "output.hpp"
+#include "remedy.hpp"
 
 namespace vantrel {
 
@@ -42,9 +43,9 @@ std::string export_image_json(const WaveformImage& image);
 
 /// A core error, and a line end: an object of the error's message and the
 /// members of the data object vantrel-mcp gives it ("kind", "retryable" and
-/// the others), `unsafe_to_repeat` being what the MCP tool of the same
-/// operation passes.
-std::string error_json(const Error& error, bool unsafe_to_repeat);
+/// the others, the remedy's of `path` among them), `unsafe_to_repeat` being
+/// what the MCP tool of the same operation passes.
+std::string error_json(const Error& error, bool unsafe_to_repeat, const std::optional<SentPath>& path);
 
 /// A failure of the program's own, not a core error, and a line end: its
 /// message, `kind`, "retryable" false, and its causes joined as "reason".

@@ -25,6 +25,7 @@
 #include "parser_options.hpp"
 #include "platform_start.hpp"
 #include "platform_text.hpp"
+#include "remedy.hpp"
 #include "session.hpp"
 #include "signal_cleanup.hpp"
 #include "status_line.hpp"
@@ -87,9 +88,12 @@ constexpr ManSection manual_sections[] = {
 };
 
 /// Reports a core error on standard error: as text, `failure` (the error
-/// with any context); with --json, the error's JSON object.
-void report(const Invocation& invocation, const Error& error, const Failure& failure) {
-  std::cerr << (invocation.json ? error_json(error, invocation.repeat == Repeat::Unsafe) : failure_text(failure))
+/// with any context) and the error's remedy for a call that sent `path`;
+/// with --json, the error's JSON object.
+void report(const Invocation& invocation, const Error& error, Failure failure,
+            const std::optional<SentPath>& path = std::nullopt) {
+  std::cerr << (invocation.json ? error_json(error, invocation.repeat == Repeat::Unsafe, path)
+                                : failure_text(with_remedy(std::move(failure), remedy_for(error, path))))
             << std::flush;
 }
 
@@ -128,7 +132,7 @@ int connect_and_run(const Invocation& invocation) {
   auto done = invocation.run(adapter, status);
   status.clear();
   if (!done) {
-    report(invocation, done.error(), from_error(done.error()));
+    report(invocation, done.error().error, from_error(done.error().error), done.error().path);
     return 1;
   }
   if (invocation.json) {

@@ -46,6 +46,12 @@ Failure from_error(const Error& error) {
   return f;
 }
 
+Failure with_remedy(Failure failure, const Remedy& remedy) {
+  if (remedy.sentence) failure.remedy.push_back(*remedy.sentence);
+  if (remedy.did_you_mean) failure.remedy.push_back("did you mean '" + *remedy.did_you_mean + "'?");
+  return failure;
+}
+
 std::string failure_text(const Failure& f) {
   std::string out = "Error: " + f.message + "\n";
   if (!f.causes.empty()) {
@@ -58,7 +64,9 @@ std::string failure_text(const Failure& f) {
         out += std::string(n.size() < 5 ? 5 - n.size() : 0, ' ') + n + ": " + f.causes[i] + "\n";
       }
     }
+    if (!f.remedy.empty()) out += "\n";
   }
+  for (const std::string& line : f.remedy) out += line + "\n";
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "remedy.hpp"
 
 namespace vantrel {
 
@@ -29,8 +30,13 @@ struct WaveformImage;
 struct Failure {
   std::string message;
   std::vector<std::string> causes;
+  std::vector<std::string> remedy = {};  // lines on what to do, printed last
   friend bool operator==(const Failure&, const Failure&) = default;
 };
+
+/// `failure` with the lines of `remedy`: its sentence, then "did you mean
+/// '{column}'?".
+Failure with_remedy(Failure failure, const Remedy& remedy);
 
 /// `message` caused by `error` (and the error's own source, if any).
 Failure with_causes(std::string message, const Error& error);
@@ -39,7 +45,8 @@ Failure with_causes(std::string message, const Error& error);
 Failure from_error(const Error& error);
 
 /// "Error: {message}", then a "Caused by:" block: one cause indented by four,
-/// several numbered from 0 in a column five wide.
+/// several numbered from 0 in a column five wide; then the remedy's lines
+/// (after an empty line when there are causes).
 std::string failure_text(const Failure& failure);
 
 /// The shortest decimal form that reads back as the same number, with no

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "clock.hpp"
 #include "connection_options.hpp"
 #include "error.hpp"
+#include "remedy.hpp"
 #include "status_line.hpp"
 #include "visa.hpp"
 
@@ -44,9 +47,18 @@ struct Outcome {
 /// 1 and 2 keep their meaning, failure and usage error.
 inline constexpr int changed_status = 3;
 
+/// What a subcommand failed with: the core error, and the path it sent to
+/// the application, which the error's remedy names (remedy.hpp).
+struct RunFailure {
+  RunFailure(Error error, std::optional<SentPath> path = std::nullopt)  // NOLINT: implicit, as runners pass errors up
+      : error(std::move(error)), path(std::move(path)) {}
+  Error error;
+  std::optional<SentPath> path;
+};
+
 /// What a parsed subcommand runs: it gives its outcome, or the failure for
 /// main to report. While it waits it may keep `status` up to date.
-using Runner = std::function<std::expected<Outcome, Error>(CliAdapter& adapter, StatusLine& status)>;
+using Runner = std::function<std::expected<Outcome, RunFailure>(CliAdapter& adapter, StatusLine& status)>;
 
 /// Whether sending a subcommand's command again could apply it twice, as the
 /// MCP tool of the same operation says in its errors.

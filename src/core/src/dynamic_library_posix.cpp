@@ -3,13 +3,20 @@
 
 #include <dlfcn.h>
 
+#include <string>
+#include <string_view>
+
 namespace vantrel {
 
 std::expected<DynamicLibrary, LoaderError> DynamicLibrary::open(const std::filesystem::path& path) {
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     const char* why = dlerror();
-    return std::unexpected(LoaderError{why ? why : "dlopen failed"});
+    std::string_view message = why ? why : "dlopen failed";
+    // dlerror() begins with the file's name, which the error that carries
+    // this message names already.
+    if (const std::string prefix = path.string() + ": "; message.starts_with(prefix)) message.remove_prefix(prefix.size());
+    return std::unexpected(LoaderError{std::string(message)});
   }
   return DynamicLibrary(h);
 }

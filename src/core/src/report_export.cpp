@@ -5,6 +5,10 @@
 
 namespace vantrel {
 
+ReportSource other_report(ReportSource source) {
+  return source == ReportSource::Exerciser ? ReportSource::LogicAnalyzer : ReportSource::Exerciser;
+}
+
 std::string_view row_count_query(ReportSource source) {
   return source == ReportSource::Exerciser ? "*PX:REPORT:ROWCOUNT?" : "*LA:DECODEREPORT:ROWCOUNT?";
 }

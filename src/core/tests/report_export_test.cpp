@@ -79,21 +79,45 @@ TEST(ResolveSource, FirstPageFailures) {
 }
 
 // Check that a failed detection reports the second page's error, and a
-// requested page only its own.
+// requested page its own, with the report pages looked for: a requested
+// page's refusal after one look at the other page, which is named when it
+// answers.
 TEST(ResolveSource, EveryCandidateClosed) {
-  FakeVisa visa;
-  visa.state->replies = {FakeReply::fails(la_sub_wnd_invalid), FakeReply::fails(decode_report_invalid)};
-  Adapter adapter = fake_adapter(visa);
-  auto detected = adapter.resolve_source(std::nullopt);
-  EXPECT_THAT(detected, FailsWith("command failed: DecodeReportInvalid"));
-
-  FakeVisa requested_visa;
-  requested_visa.state->replies = {FakeReply::fails(px_sub_wnd_invalid), FakeReply::text("3")};
-  Adapter requested_adapter = fake_adapter(requested_visa);
-  auto requested = requested_adapter.resolve_source(ReportSource::Exerciser);
-  ASSERT_FALSE(requested);
-  EXPECT_EQ(requested.error().message(), "command needs the PX page to be open first");
-  EXPECT_EQ(requested_visa.state->sent, (std::vector<std::string>{"*PX:REPORT:ROWCOUNT?"}));
+  using Pages = Error::ReportPages;
+  constexpr auto la = ReportSource::LogicAnalyzer;
+  constexpr auto px = ReportSource::Exerciser;
+  struct Case {
+    std::optional<ReportSource> requested;
+    std::vector<FakeReply> replies;
+    Error error;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {std::nullopt,
+       {FakeReply::fails(la_sub_wnd_invalid), FakeReply::fails(decode_report_invalid)},
+       Error::Command{Status::Name::DecodeReportInvalid},
+       {"*LA:DECODEREPORT:ROWCOUNT?", "*PX:REPORT:ROWCOUNT?"}},
+      {std::nullopt,
+       {FakeReply::fails(la_sub_wnd_invalid), FakeReply::fails(px_sub_wnd_invalid)},
+       Error::PreconditionFailed{"PX", Pages{std::nullopt, std::nullopt}},
+       {"*LA:DECODEREPORT:ROWCOUNT?", "*PX:REPORT:ROWCOUNT?"}},
+      {px,
+       {FakeReply::fails(px_sub_wnd_invalid), FakeReply::text("3")},
+       Error::PreconditionFailed{"PX", Pages{px, la}},
+       {"*PX:REPORT:ROWCOUNT?", "*LA:DECODEREPORT:ROWCOUNT?"}},
+      {la,
+       {FakeReply::fails(la_sub_wnd_invalid), FakeReply::fails(px_sub_wnd_invalid)},
+       Error::PreconditionFailed{"LA", Pages{la, std::nullopt}},
+       {"*LA:DECODEREPORT:ROWCOUNT?", "*PX:REPORT:ROWCOUNT?"}},
+  };
+  for (const auto& c : cases) {
+    FakeVisa visa;
+    visa.state->replies.assign(c.replies.begin(), c.replies.end());
+    Adapter adapter = fake_adapter(visa);
+    auto resolved = adapter.resolve_source(c.requested);
+    ASSERT_FALSE(resolved);
+    EXPECT_EQ(resolved.error(), c.error) << c.error.message();
+    EXPECT_EQ(visa.state->sent, c.sent) << c.error.message();
+  }
 }
 
 // Check the commands export_report sends and what it reports back.

@@ -164,8 +164,12 @@ Mapped map_kind(const Error& error, bool unsafe_to_repeat) {
 
 }  // namespace
 
-McpError to_mcp_error(Error error, bool unsafe_to_repeat) {
+McpError to_mcp_error(Error error, bool unsafe_to_repeat, const std::optional<SentPath>& path) {
   Mapped m = map_kind(error, unsafe_to_repeat);
+  Remedy remedy = remedy_for(error, path);
+  if (remedy.path) m.data["path"] = std::move(*remedy.path);
+  if (remedy.sentence) m.data["remedy"] = std::move(*remedy.sentence);
+  if (remedy.did_you_mean) m.data["did_you_mean"] = std::move(*remedy.did_you_mean);
   return {m.code, error.message(), std::move(m.data)};
 }
 

@@ -9,6 +9,7 @@
 
 #include "error.hpp"
 #include "json_value.hpp"
+#include "remedy.hpp"
 
 namespace vantrel {
 
@@ -39,7 +40,9 @@ inline constexpr std::int32_t unsupported_protocol_version = -32022;
 /// The error object of a core error. `unsafe_to_repeat` marks a tool whose
 /// command would take effect twice if sent again; it only changes a Timeout
 /// and a Command failure of a dropped connection (ConnectionNotValid,
-/// ConnectionLost), retryable only for a tool safe to repeat.
-McpError to_mcp_error(Error error, bool unsafe_to_repeat);
+/// ConnectionLost), retryable only for a tool safe to repeat. The data holds
+/// the error's remedy (remedy_for, of `path`, the path the call sent):
+/// "path", "remedy" and "did_you_mean", each where it has one.
+McpError to_mcp_error(Error error, bool unsafe_to_repeat, const std::optional<SentPath>& path = std::nullopt);
 
 }  // namespace vantrel

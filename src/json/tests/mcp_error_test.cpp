@@ -22,7 +22,7 @@ TEST(ToMcpError, EveryVariant) {
   } cases[] = {
       {Error::LibraryLoad{"/x/lib.so", {"cannot open it"}}, false, -32603,
        "could not load the Vantrel client library from /x/lib.so: cannot open it",
-       R"j({"kind":"library_unavailable","retryable":false})j"},
+       R"j({"kind":"library_unavailable","retryable":false,"remedy":"pass --library PATH or set VANTREL_LIBRARY"})j"},
       {Error::MissingSymbol{"/x/lib.so", "viErrCode"}, false, -32603,
        "the Vantrel client library at /x/lib.so does not export viErrCode",
        R"j({"kind":"library_unavailable","retryable":false})j"},
@@ -38,7 +38,7 @@ TEST(ToMcpError, EveryVariant) {
       {Error::Busy{N::SwBusy}, true, -32603, "the application is busy; retry the command",
        R"j({"kind":"busy","retryable":true,"status_code":1004})j"},
       {Error::PreconditionFailed{"PX"}, false, -32600, "command needs the PX page to be open first",
-       R"j({"kind":"precondition_failed","retryable":false,"required_page":"PX"})j"},
+       R"j({"kind":"precondition_failed","retryable":false,"required_page":"PX","remedy":"no exerciser page is in front: open a capture first (`vantrel open PATH` / `open_capture`), or close the pages in front of one (`vantrel close` / `close_capture`)"})j"},
       {Error::PageLimitReached{}, true, -32600,
        "the application is holding its maximum number of pages; close one first",
        R"j({"kind":"page_limit_reached","retryable":false,"remedy":"call close_capture, then retry"})j"},
@@ -76,7 +76,7 @@ TEST(ToMcpError, EveryVariant) {
        "the report holds 12500000 rows, more than the 10000000 that can be read in one go; narrow the capture",
        R"j({"kind":"report_too_large_to_scan","retryable":false,"reason":"the report holds 12500000 rows, more than the 10000000 that can be read in one go; capture less, or export it to a file instead"})j"},
       {Error::UnknownColumn{"Dat", {"Time", "Data"}}, false, -32602, "no column named Dat; the report has Time, Data",
-       R"j({"kind":"unknown_column","retryable":false,"column":"Dat","available_columns":["Time","Data"],"reason":"omit the column to search every field; naming one that is not in the report is refused rather than widened"})j"},
+       R"j({"kind":"unknown_column","retryable":false,"column":"Dat","did_you_mean":"Data","available_columns":["Time","Data"],"reason":"omit the column to search every field; naming one that is not in the report is refused rather than widened"})j"},
       {Error::UnknownColumn{"Dat", {}}, false, -32602, "no column named Dat; the report has ",
        R"j({"kind":"unknown_column","retryable":false,"column":"Dat","available_columns":[],"reason":"omit the column to search every field; naming one that is not in the report is refused rather than widened"})j"},
       {Error::NoTimestampColumn{{"Time", "Data"}}, false, -32600,
@@ -120,6 +120,24 @@ TEST(ToMcpError, EveryVariant) {
     ASSERT_TRUE(mapped.data);
     // The order of the members carries no meaning, so compare them unordered.
     EXPECT_EQ(nlohmann::json::parse(mapped.data->dump()), nlohmann::json::parse(c.data));
+  }
+}
+
+// Check that a file status of a call that sent a path gets the path and
+// what to check about it, looked at through ViewLeftMoved, and that the same
+// status without a path, or another status with one, gets neither.
+TEST(ToMcpError, FileStatusesNameThePathSent) {
+  const SentPath image{"/shots/a.png", PathUse::Written};
+  const McpError moved =
+      to_mcp_error(Error::ViewLeftMoved{Error::Command{N::InputFileDirInvalid}, false}, false, image);
+  ASSERT_TRUE(moved.data);
+  EXPECT_EQ(nlohmann::json::parse(moved.data->dump()),
+            nlohmann::json::parse(R"j({"kind":"command_failed","retryable":false,"status_code":1010,"view_restored":false,"image_written":false,"path":"/shots/a.png","remedy":"the application could not write /shots/a.png: the path is resolved on the application's host, so check there that it is absolute and that its folder exists"})j"));
+  for (const McpError& plain : {to_mcp_error(Error::Command{N::InputFileDirInvalid}, false),
+                                to_mcp_error(Error::Command{N::CaptureNotRunning}, false, image)}) {
+    ASSERT_TRUE(plain.data);
+    EXPECT_FALSE(plain.data->contains("path")) << plain.message;
+    EXPECT_FALSE(plain.data->contains("remedy")) << plain.message;
   }
 }
 

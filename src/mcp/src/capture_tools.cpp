@@ -49,8 +49,9 @@ std::expected<Ack, ToolFailure> open_capture(OpenCaptureParams params, ToolCall&
   // Built once as a check, so a path that cannot be sent never takes the
   // lock or connects.
   if (auto command = file_load(params.path); !command) return std::unexpected(std::move(command.error()));
-  return call.run([&](McpAdapter& adapter) { return adapter.open_capture(params.path); },
-                  [&] { return open_capture_ack(params.path); });
+  return with_path_sent(call.run([&](McpAdapter& adapter) { return adapter.open_capture(params.path); },
+                                 [&] { return open_capture_ack(params.path); }),
+                        SentPath{params.path, PathUse::Opened});
 }
 
 std::expected<Ack, ToolFailure> close_capture(CloseCaptureParams params, ToolCall& call) {

@@ -77,9 +77,10 @@ namespace tools {
 std::expected<WaveformImageResult, ToolFailure> export_waveform_image(ExportWaveformImageParams params,
                                                                       ToolCall& call) {
   const bool include_image = params.include_image;
+  SentPath sent{params.path, PathUse::Written};
   auto request = image_request_of(std::move(params));
   if (!request) return std::unexpected(std::move(request.error()));
-  return call.run([&](McpAdapter& adapter) { return adapter.export_waveform_image(*request); },
+  return with_path_sent(call.run([&](McpAdapter& adapter) { return adapter.export_waveform_image(*request); },
                   [&](WaveformImage image) {
                     // Read after the engine is free: the picture is this host's
                     // business, not the application's.
@@ -87,7 +88,8 @@ std::expected<WaveformImageResult, ToolFailure> export_waveform_image(ExportWave
                       if (auto item = image_content(path_from_utf8(image.path))) call.attach(std::move(*item));
                     }
                     return waveform_image_result(std::move(image));
-                  });
+                  }),
+                        std::move(sent));
 }
 
 }  // namespace tools

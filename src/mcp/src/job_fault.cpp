@@ -19,7 +19,7 @@ std::string ToolFailure::message() const {
 
 McpError to_mcp_error(const ToolFailure& failure, bool unsafe_to_repeat) {
   return std::visit(Overload{
-                        [&](const Error& e) { return to_mcp_error(e, unsafe_to_repeat); },
+                        [&](const Error& e) { return to_mcp_error(e, unsafe_to_repeat, failure.path_sent()); },
                         [](const JobFault& e) {
                           return McpError{rpc_code::internal_error, e.message(), std::nullopt};
                         },

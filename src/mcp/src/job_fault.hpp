@@ -3,12 +3,15 @@
 // the core knows nothing of; and the JSON-RPC error of either.
 #pragma once
 
+#include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "error.hpp"
 #include "mcp_error.hpp"
+#include "remedy.hpp"
 
 namespace vantrel {
 
@@ -45,14 +48,26 @@ class ToolFailure {
 
   std::string message() const;
 
+  /// The path the call sent to the application, which the error's remedy names.
+  const std::optional<SentPath>& path_sent() const { return path_sent_; }
+  void set_path_sent(SentPath path) { path_sent_ = std::move(path); }
+
   friend bool operator==(const ToolFailure&, const ToolFailure&) = default;
 
  private:
   std::variant<Error, JobFault> kind_;
+  std::optional<SentPath> path_sent_;
 };
 
-/// The error object of a failed call: a core error as to_mcp_error maps it,
-/// a job's fault as an internal error without a data object.
+/// `result`, a failure of it marked with the path the call sent.
+template <typename T>
+std::expected<T, ToolFailure> with_path_sent(std::expected<T, ToolFailure> result, SentPath path) {
+  if (!result) result.error().set_path_sent(std::move(path));
+  return result;
+}
+
+/// The error object of a failed call: a core error as to_mcp_error maps it
+/// (with the path the call sent), a job's fault as an internal error without a data object.
 McpError to_mcp_error(const ToolFailure& failure, bool unsafe_to_repeat);
 
 }  // namespace vantrel

@@ -35,13 +35,17 @@ FileWatch export_watch(ToolCall& call) {
 namespace tools {
 
 std::expected<ExportReportResult, ToolFailure> export_report(ExportReportParams params, ToolCall& call) {
+  SentPath sent{params.request.path, PathUse::Written};
   if (!params.wait) {
-    return call.run([&](McpAdapter& adapter) { return adapter.export_report(params.request); }, export_report_result);
+    return with_path_sent(
+        call.run([&](McpAdapter& adapter) { return adapter.export_report(params.request); }, export_report_result),
+        std::move(sent));
   }
   const FileWatch watch = export_watch(call);
-  return call.run_cancellable(
-      [&](McpAdapter& adapter) { return adapter.export_and_check_report(params.request, watch); },
-      export_report_result);
+  return with_path_sent(call.run_cancellable(
+                            [&](McpAdapter& adapter) { return adapter.export_and_check_report(params.request, watch); },
+                            export_report_result),
+                        std::move(sent));
 }
 
 std::expected<TransactionsResult, ToolFailure> query_transactions(TransactionQuery query, ToolCall& call) {

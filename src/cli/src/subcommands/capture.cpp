@@ -27,9 +27,11 @@ void declare_open(Declarer& command) {
   auto path = std::make_shared<std::string>();
   command.argument("PATH", *path);
   command.run(
-      [path](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
+      [path](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, RunFailure> {
         const std::string sent = absolute_path(*path);
-        if (auto opened = adapter.open_capture(sent); !opened) return std::unexpected(std::move(opened.error()));
+        if (auto opened = adapter.open_capture(sent); !opened) {
+          return std::unexpected(RunFailure{std::move(opened.error()), SentPath{sent, PathUse::Opened}});
+        }
         return acknowledged(open_json(sent));
       },
       Repeat::Unsafe);

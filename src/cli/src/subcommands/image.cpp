@@ -60,12 +60,12 @@ void declare_export_image(Declarer& command) {
       },
       Repeats::No);
   command.flag("--stay", options->stay, "Leave the view on the frame that was shot instead of putting it back");
-  command.run([options](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, Error> {
-    auto request = WaveformImageRequest::create(absolute_path(options->path), std::move(options->steps),
-                                                options->per_div, options->stay);
+  command.run([options](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, RunFailure> {
+    const std::string sent = absolute_path(options->path);
+    auto request = WaveformImageRequest::create(sent, std::move(options->steps), options->per_div, options->stay);
     if (!request) return std::unexpected(std::move(request.error()));
     auto image = adapter.export_waveform_image(*request);
-    if (!image) return std::unexpected(std::move(image.error()));
+    if (!image) return std::unexpected(RunFailure{std::move(image.error()), SentPath{sent, PathUse::Written}});
     return Outcome{"", image_line(*image), export_image_json(*image)};
   });
 }

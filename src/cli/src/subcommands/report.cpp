@@ -207,13 +207,16 @@ void declare_export_report(Declarer& command) {
                "Wait until the application has written PATH and check that it holds every row, as "
                "`transactions` waits for its export; fail when it stays short or never finishes. CSV only; a "
                "file already at PATH is removed first");
-  command.run([options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
+  command.run([options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, RunFailure> {
     options->request.path = absolute_path(options->request.path);
     options->request.layout = ReportLayout{!options->no_timestamp, options->seconds, !options->no_header};
     status.show("# waiting for the application to accept the export");
     auto exported = options->wait ? adapter.export_and_check_report(options->request, shown_on(status))
                                   : adapter.export_report(options->request);
-    if (!exported) return std::unexpected(std::move(exported.error()));
+    if (!exported) {
+      return std::unexpected(
+          RunFailure{std::move(exported.error()), SentPath{options->request.path, PathUse::Written}});
+    }
     std::string summary = exported_line(*exported, options->wait);
     return Outcome{"", std::move(summary), export_report_json(std::move(*exported))};
   });
