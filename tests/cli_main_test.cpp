@@ -40,6 +40,32 @@ TEST(CliCommandLine, UsageErrorsExitTwoBeforeAnythingIsLoaded) {
   }
 }
 
+// Check that the limits of the counting subcommands' requests are usage
+// errors of the options as the command line names them, refused before
+// anything is loaded.
+TEST(CliCommandLine, LimitsOfTheCountsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"summarize", "--by", "A", "--by", "B", "--by", "C", "--by", "D", "--by", "E"},
+       "--by: names 5 columns; at most 4 can be counted at once"},
+      {{"summarize", "--top", "101"}, "--top: 101 is not from 1 to 100"},
+      {{"summarize", "--top", "0"}, "--top: 0 is not from 1 to 100"},
+      {{"compare", "base.csv", "--top", "0"}, "--top: 0 is not from 1 to 100"},
+      {{"compare", "base.csv", "--by", "A", "--by", "B", "--by", "C", "--by", "D", "--by", "E"},
+       "--by: names 5 columns; at most 4 can be counted at once"},
+      {{"intervals", "--bins", "201"}, "--bins: 201 is not from 1 to 200"},
+  };
+  for (const auto& c : cases) {
+    // A library path that would fail to load shows that nothing was loaded.
+    auto r = run_vantrel(c.args, {{"VANTREL_LIBRARY", "/nonexistent/lib.so"}});
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err, c.err + "\nRun with --help for more information.\n");
+  }
+}
+
 // Check that a name the command line does not know is said plainly, with the
 // nearest known one; a missing subcommand keeps the parser's own words.
 TEST(CliCommandLine, UnknownNamesAreAnsweredWithTheNearest) {

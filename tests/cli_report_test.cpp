@@ -138,7 +138,9 @@ TEST_F(CliReport, Summarize) {
         "# 3 of 9 rows matched" + la_report.substr(0, la_report.size() - 1) + ", 88125 ns to 444375 ns\n"}},
       {{"summarize", "--by", "Addr"},
        {1, "", "Error: no column named Addr; the report has Timestamp, Address, R/W, Data, ACK\ndid you mean 'Address'?\n"}},
-      {{"summarize", "--top", "0"}, {1, "", "Error: invalid top: 0 is not from 1 to 100\n"}},
+      {{"summarize", "--by", "Adress"},
+       {1, "", "Error: no column named Adress; the report has Timestamp, Address, R/W, Data, ACK\ndid you mean 'Address'?\n"}},
+      {{"summarize", "--by", "Speed"}, {1, "", "Error: no column named Speed; the report has Timestamp, Address, R/W, Data, ACK\n"}},
   });
 }
 
@@ -170,7 +172,6 @@ TEST_F(CliReport, Intervals) {
         lines({"intervals\t0", "unpaired\t0", "min\t-", "max\t-", "mean\t-", "stddev\t-", "p50\t-", "p90\t-", "p99\t-",
                "shortest\t-", "longest\t-", "", "lower\tupper\tcount"}),
         "# 0 intervals between consecutive rows of 0 selected, of 9 rows" + la_report}},
-      {{"intervals", "--bins", "0"}, {1, "", "Error: invalid bins: 0 is not from 1 to 200\n"}},
       {{"intervals", "--to", "Kind=x"},
        {1, "", "Error: no column named Kind; the report has Timestamp, Address, R/W, Data, ACK\n"}},
       {{"open", nothing_timed}, quiet},

@@ -106,8 +106,24 @@ void Declarer::excludes(const std::string& option, const std::string& other) {
   command_.get_option(option)->excludes(command_.get_option(other));
 }
 
+void Declarer::check(std::function<std::expected<void, Error>()> check, std::span<const ParameterOption> options) {
+  checks_->push_back([check = std::move(check), options] {
+    auto checked = check();
+    if (checked) return;
+    if (const auto* invalid = checked.error().get<Error::InvalidArgument>()) {
+      for (const ParameterOption& named : options) {
+        if (named.parameter == invalid->name) throw CLI::ValidationError(std::string(named.option), invalid->reason);
+      }
+    }
+    throw CLI::ValidationError(checked.error().message());
+  });
+}
+
 void Declarer::when_parsed(std::function<void(Invocation& invocation)> done) {
-  command_.callback([&invocation = invocation_, done = std::move(done)] { done(invocation); });
+  command_.callback([&invocation = invocation_, checks = checks_, done = std::move(done)] {
+    for (const auto& check : *checks) check();
+    done(invocation);
+  });
 }
 
 void Declarer::run(Runner runner, Repeat repeat) {

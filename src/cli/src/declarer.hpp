@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +71,18 @@ class Declarer {
   /// Refuses `option` (declared before) given together with `other`.
   void excludes(const std::string& option, const std::string& other);
 
+  /// The option of the command line that stands for a request's parameter,
+  /// as a check of the request names it.
+  struct ParameterOption {
+    std::string_view parameter;  // "group_by"
+    std::string_view option;     // "--by"
+  };
+
+  /// Once the subcommand is parsed, and before anything is loaded, `check`
+  /// runs: an InvalidArgument it gives for one of `options`' parameters is a
+  /// usage error of that option ("--top: 101 is not from 1 to 100").
+  void check(std::function<std::expected<void, Error>()> check, std::span<const ParameterOption> options);
+
   /// Once the subcommand is parsed, `done` completes the invocation: sets
   /// what to run, and may adjust the options.
   void when_parsed(std::function<void(Invocation& invocation)> done);
@@ -79,6 +93,9 @@ class Declarer {
  private:
   CLI::App& command_;
   Invocation& invocation_;
+  // The checks, run before the subcommand's own callback (when_parsed).
+  std::shared_ptr<std::vector<std::function<void()>>> checks_ =
+      std::make_shared<std::vector<std::function<void()>>>();
 };
 
 }  // namespace vantrel

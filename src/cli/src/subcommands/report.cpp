@@ -70,6 +70,15 @@ void add_reading_options(Declarer& command, std::vector<ColumnFilter>& filters, 
   add_source_option(command, source, "Which report to read. Omitted, the open page is detected");
 }
 
+// The options of the request parameters whose limits are checked as the
+// command line is parsed.
+constexpr Declarer::ParameterOption limited_options[] = {
+    {"group_by", "--by"},
+    {"top", "--top"},
+    {"bins", "--bins"},
+    {"max_change_percent", "--max-change"},
+};
+
 /// How the report subcommands follow the application's export on the status line.
 FileWatch shown_on(StatusLine& status) {
   return FileWatch{[&status](const ExportLook& look) { status.show(export_wait_text(look)); }, {}};
@@ -125,6 +134,7 @@ void declare_summarize(Declarer& command) {
                       {"Count only rows where a column contains text, as Column=text. Repeat to require several at "
                        "once; omit Column= to search every field",
                        "Leave annotation rows out of the counts"});
+  command.check([request] { return check_summary_request(*request); }, limited_options);
   command.run([request](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
     status.show("# waiting for the application's export of the report");
     auto summary = adapter.summarize_transactions(*request, shown_on(status));
@@ -148,6 +158,7 @@ void declare_intervals(Declarer& command) {
   command.flag("--transactions-only", request.transactions_only,
                "Leave annotation rows out; they have no timestamp, so selected they count as unreadable");
   add_source_option(command, request.source, "Which report to read. Omitted, the open page is detected");
+  command.check([options] { return check_interval_request(options->request); }, limited_options);
   command.run([options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
     if (!options->to.empty()) options->request.to = options->to;
     status.show("# waiting for the application's export of the report");
@@ -181,6 +192,7 @@ void declare_compare(Declarer& command) {
                       {"Compare only rows where a column contains text, as Column=text, in both reports. Repeat to "
                        "require several at once; omit Column= to search every field",
                        "Leave annotation rows out of both reports"});
+  command.check([options] { return check_compare_request(options->request); }, limited_options);
   command.run([options](CliAdapter& adapter, StatusLine& status) -> std::expected<Outcome, Error> {
     if (options->all_columns) options->request.ignore = std::vector<std::string>{};
     if (!options->ignore.empty()) options->request.ignore = options->ignore;
