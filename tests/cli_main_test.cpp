@@ -128,6 +128,64 @@ TEST(CliCommandLine, HelpAndVersion) {
   EXPECT_NE(raw_help.out.find("The full command, for example '*LA:CAPTURE:STATUS?'"), std::string::npos);
 }
 
+// Check that the help of every subcommand keeps each help text the
+// subcommand's description and options have always had, names the global
+// options, and ends with examples of the subcommand.
+TEST(CliCommandLine, EverySubcommandsHelpHasItsTextsAndExamples) {
+  const char* const source = "Which report to read. Omitted, the open page is detected";
+  const char* const filter =
+      "Keep rows where a column contains text, as Column=text. Repeat to require several at once; omit Column= to "
+      "search every field";
+  struct Case {
+    const char* subcommand;
+    std::vector<const char*> texts;
+  } cases[] = {
+      {"idn", {"Print the instrument identity"}},
+      {"open", {"Open a saved capture file", "PATH TEXT REQUIRED          Capture file to open"}},
+      {"export-image",
+       {"Screenshot the waveform area to an image file, optionally centred on a frame found by cursor search",
+        "File to write; the extension chooses the format, e.g. shot.png",
+        "One step of the walk from the capture start, repeatable: time:<[+|-]t>, "
+        "edge:<signal>:<rising|falling|either>[:<nth>][:before], the signal being its channel-list name such as "
+        "CLK(0) or BUS_QSPI(0), value:<label>=<value>[:<nth>][:before], "
+        "pulse:<label>:<high|low|either>:<longer_than|shorter_than|at_least|at_most|exactly>:<t>[:<nth>][:before]",
+        "Horizontal scale such as 1us, rounded up to the next 1-2-5 step",
+        "Leave the view on the frame that was shot instead of putting it back"}},
+      {"close", {"Close open pages, freeing room for another open", "Close every page instead of only the one in front"}},
+      {"transactions",
+       {"Print a page of decoded transactions as TSV", "First row to print, counting from zero",
+        "Rows to print. Capped by the adapter; 0 means the maximum", filter,
+        "Drop annotation rows such as `** Capture Stopped`", source}},
+      {"summarize", {source}},
+      {"intervals", {source}},
+      {"compare", {source}},
+      {"export-report",
+       {"Write the whole open report to a file, as CSV or text", "File to write; .csv gives CSV, anything else text",
+        "Which report to write. Omitted, the open page is detected", "Drop the timestamp column",
+        "Write timestamps in seconds. Ignored when the report shows absolute capture dates rather than time from the "
+        "trigger",
+        "Drop the header row"}},
+      {"start-capture", {"Begin a capture with the settings the application already holds"}},
+      {"stop-capture", {"End the capture in progress"}},
+      {"capture-status", {"Print where the capture has got to"}},
+      {"wait-capture",
+       {"Block until the application goes idle, then print where it ended up", "Seconds to wait before giving up"}},
+      {"raw", {"Send a command verbatim and print any reply", "The full command, for example '*LA:CAPTURE:STATUS?'"}},
+  };
+  for (const auto& c : cases) {
+    auto help = run_vantrel({c.subcommand, "--help"});
+    EXPECT_EQ(help.status, 0) << c.subcommand;
+    for (const char* text : c.texts) EXPECT_NE(help.out.find(text), std::string::npos) << c.subcommand << ": " << text;
+    EXPECT_NE(help.out.find("Global options, before or after the subcommand: --library LIBRARY, --app-type APP_TYPE, "
+                            "--timeout TIMEOUT, --json"),
+              std::string::npos)
+        << help.out;
+    const std::size_t examples = help.out.find("\nExamples:\n  vantrel ");
+    ASSERT_NE(examples, std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(std::string(" ") + c.subcommand, examples), std::string::npos) << help.out;
+  }
+}
+
 // A copy of vantrel whose RUNPATH (on Windows, whose folder) finds no client
 // library under the default name.
 class IsolatedVantrel {

@@ -41,35 +41,59 @@
 namespace vantrel {
 namespace {
 
-/// A subcommand as the parser lists it: its name, its help line and its unit.
+/// A subcommand as the parser lists it: its name, its help line, its unit
+/// and the examples that end its help, one command line each.
 struct Subcommand {
   const char* name;
   const char* help;
   void (*declare)(Declarer& command);
+  std::string_view examples;
 };
 
 // In the order the help lists them.
 constexpr Subcommand subcommands[] = {
-    {"idn", "Print the instrument identity", declare_idn},
-    {"open", "Open a saved capture file", declare_open},
+    {"idn", "Print the instrument identity", declare_idn, "vantrel idn\nvantrel --app-type larch --timeout 5 idn"},
+    {"open", "Open a saved capture file", declare_open,
+     "vantrel open captures/i2c.zcap\nvantrel --timeout 300 open /data/long-run.zcap"},
     {"export-image",
      "Screenshot the waveform area to an image file, optionally centred on a frame found by cursor search",
-     declare_export_image},
-    {"close", "Close open pages, freeing room for another open", declare_close},
-    {"transactions", "Print a page of decoded transactions as TSV", declare_transactions},
+     declare_export_image,
+     "vantrel export-image shot.png\nvantrel export-image frame.png --find 'edge:CLK(0):rising:3' --find time:-20ns "
+     "--per-div 1us"},
+    {"close", "Close open pages, freeing room for another open", declare_close, "vantrel close\nvantrel close --all"},
+    {"transactions", "Print a page of decoded transactions as TSV", declare_transactions,
+     "vantrel transactions --limit 20\nvantrel transactions --filter Address=50h --filter nak --offset 50"},
     {"summarize", "Print counts over the whole report: matches, timestamps, the most frequent values",
-     declare_summarize},
+     declare_summarize, "vantrel summarize --by Address --top 5\nvantrel summarize --by Data --filter R/W=read"},
     {"intervals", "Print the times between rows of the whole report: exact figures, a histogram, the extremes' rows",
-     declare_intervals},
+     declare_intervals, "vantrel intervals --transactions-only\nvantrel intervals --from R/W=write --to R/W=read --bins 10"},
     {"compare", "Compare the whole report with a baseline exported earlier; exit status 3 when it changed",
-     declare_compare},
-    {"export-report", "Write the whole open report to a file, as CSV or text", declare_export_report},
-    {"start-capture", "Begin a capture with the settings the application already holds", declare_start_capture},
-    {"stop-capture", "End the capture in progress", declare_stop_capture},
-    {"capture-status", "Print where the capture has got to", declare_capture_status},
-    {"wait-capture", "Block until the application goes idle, then print where it ended up", declare_wait_capture},
-    {"raw", "Send a command verbatim and print any reply", declare_raw},
+     declare_compare, "vantrel compare good.csv\nvantrel compare good.csv --by Address --max-change 5"},
+    {"export-report", "Write the whole open report to a file, as CSV or text", declare_export_report,
+     "vantrel export-report report.csv --wait\nvantrel export-report report.txt --no-timestamp"},
+    {"start-capture", "Begin a capture with the settings the application already holds", declare_start_capture,
+     "vantrel start-capture && vantrel wait-capture --timeout 120"},
+    {"stop-capture", "End the capture in progress", declare_stop_capture, "vantrel stop-capture"},
+    {"capture-status", "Print where the capture has got to", declare_capture_status, "vantrel capture-status"},
+    {"wait-capture", "Block until the application goes idle, then print where it ended up", declare_wait_capture,
+     "vantrel wait-capture\nvantrel wait-capture --timeout 600"},
+    {"raw", "Send a command verbatim and print any reply", declare_raw,
+     "vantrel raw '*LA:CAPTURE:STATUS?'\nvantrel raw '*IDN?'"},
 };
+
+/// What ends a subcommand's help: the global options it also takes, and its
+/// examples, indented.
+std::string help_footer(std::string_view examples) {
+  std::string footer =
+      "Global options, before or after the subcommand: --library LIBRARY, --app-type APP_TYPE, --timeout TIMEOUT, "
+      "--json (vantrel --help says what they do)\n\nExamples:\n";
+  while (!examples.empty()) {
+    const std::size_t end = examples.find('\n');
+    footer += "  " + std::string(examples.substr(0, end)) + "\n";
+    examples.remove_prefix(end == std::string_view::npos ? examples.size() : end + 1);
+  }
+  return footer;
+}
 
 // What the manual page says beyond the declarations.
 constexpr ManSection manual_sections[] = {
@@ -157,7 +181,9 @@ void declare(CLI::App& app, Invocation& invocation, std::span<const Subcommand> 
                "Print the result as one JSON document on standard output, the record of the MCP tool of the same "
                "operation; a failure as a JSON object on standard error");
   for (const Subcommand& subcommand : declared) {
-    Declarer command(*app.add_subcommand(subcommand.name, subcommand.help), invocation);
+    CLI::App& declared_command = *app.add_subcommand(subcommand.name, subcommand.help);
+    declared_command.footer(help_footer(subcommand.examples));
+    Declarer command(declared_command, invocation);
     subcommand.declare(command);
   }
 }

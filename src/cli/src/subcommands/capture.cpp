@@ -25,7 +25,9 @@ Outcome acknowledged(std::string json) { return Outcome{"", "", std::move(json)}
 
 void declare_open(Declarer& command) {
   auto path = std::make_shared<std::string>();
-  command.argument("PATH", *path);
+  command.argument("PATH", *path,
+                   "Capture file to open, a path on the application's host; made absolute against the working "
+                   "folder before it is sent");
   command.run(
       [path](CliAdapter& adapter, StatusLine&) -> std::expected<Outcome, RunFailure> {
         const std::string sent = absolute_path(*path);
