@@ -88,6 +88,8 @@ class CliReport : public ::testing::Test {
 };
 
 const std::string la_report = " from the logic analyzer report, 1 annotation rows\n";
+// The same in the summary lines of summarize and intervals, whose words agree with their numbers.
+const std::string la_ours = " from the logic analyzer report, 1 annotation row\n";
 
 // Check pages of the logic analyzer report and their summary lines.
 TEST_F(CliReport, TransactionsPages) {
@@ -110,6 +112,9 @@ TEST_F(CliReport, TransactionsFilters) {
       {{"transactions", "--filter", "R/W=read"}, {0, i2c_page({1, 5, 7}), "# rows 0-2 of 3 matched (9 scanned)" + la_report}},
       {{"transactions", "--filter", "r/w=READ", "--offset", "1", "--limit", "1"},
        {0, i2c_page({5}), "# rows 1-1 of 3 matched (9 scanned)" + la_report}},
+      // Past the last match, rows matched all the same.
+      {{"transactions", "--filter", "R/W=read", "--offset", "5"},
+       {0, i2c_header + "\n", "# no rows at offset 5 of 3 matched (9 scanned)" + la_report}},
       {{"transactions", "--filter", " Address =3c", "--filter", "Data=42"},
        {0, i2c_page({5}), "# rows 0-0 of 1 matched (9 scanned)" + la_report}},
       {{"transactions", "--filter", "nak"}, {0, i2c_page({3}), "# rows 0-0 of 1 matched (9 scanned)" + la_report}},
@@ -131,11 +136,11 @@ TEST_F(CliReport, Summarize) {
       {{"open", i2c_capture}, quiet},
       {{"summarize", "--by", "address", "--top", "2"},
        {0, "column\tvalue\trows\naddress\t50h\t3\naddress\t3Ch\t2\n",
-        "# 9 rows" + la_report.substr(0, la_report.size() - 1) +
+        "# 9 rows" + la_ours.substr(0, la_ours.size() - 1) +
             ", 10000 ns to 444375 ns; address: 4 rows hold 3 other values\n"}},
       {{"summarize", "--filter", "R/W=read", "--by", "ACK"},
        {0, "column\tvalue\trows\nACK\tACK\t3\n",
-        "# 3 of 9 rows matched" + la_report.substr(0, la_report.size() - 1) + ", 88125 ns to 444375 ns\n"}},
+        "# 3 of 9 rows matched" + la_ours.substr(0, la_ours.size() - 1) + ", 88125 ns to 444375 ns\n"}},
       {{"summarize", "--by", "Addr"},
        {1, "", "Error: no column named Addr; the report has Timestamp, Address, R/W, Data, ACK\ndid you mean 'Address'?\n"}},
       {{"summarize", "--by", "Adress"},
@@ -158,7 +163,7 @@ TEST_F(CliReport, Intervals) {
                "p50\t78125ns", "p90\t78125ns", "p99\t78125ns", "shortest\t55625ns", "shortest_from\t4\t255us",
                "shortest_to\t5\t310625ns", "longest\t78125ns", "longest_from\t0\t10us", "longest_to\t1\t88125ns", "",
                "lower\tupper\tcount", "55625ns\t66875ns\t1", "66875ns\t78125ns\t2"}),
-        "# 3 intervals from 5 from rows to 3 to rows, 2 unpaired, of 9 rows" + la_report}},
+        "# 3 intervals from 5 from rows to 3 to rows, 2 unpaired, of 9 rows" + la_ours}},
       {{"intervals", "--transactions-only", "--bins", "3"},
        {0,
         lines({"intervals\t7", "unpaired\t0", "min\t33125ns", "max\t78125ns", "mean\t62053571ps",
@@ -166,12 +171,12 @@ TEST_F(CliReport, Intervals) {
                "shortest_from\t3\t221875ns", "shortest_to\t4\t255us", "longest\t78125ns", "longest_from\t0\t10us",
                "longest_to\t1\t88125ns", "", "lower\tupper\tcount", "33125ns\t48125ns\t1", "48125ns\t63125ns\t3",
                "63125ns\t78125ns\t3"}),
-        "# 7 intervals between consecutive rows of 8 selected, of 9 rows" + la_report}},
+        "# 7 intervals between consecutive rows of 8 selected, of 9 rows" + la_ours}},
       {{"intervals", "--from", "Address=99h"},
        {0,
         lines({"intervals\t0", "unpaired\t0", "min\t-", "max\t-", "mean\t-", "stddev\t-", "p50\t-", "p90\t-", "p99\t-",
                "shortest\t-", "longest\t-", "", "lower\tupper\tcount"}),
-        "# 0 intervals between consecutive rows of 0 selected, of 9 rows" + la_report}},
+        "# 0 intervals between consecutive rows of 0 selected, of 9 rows" + la_ours}},
       {{"intervals", "--to", "Kind=x"},
        {1, "", "Error: no column named Kind; the report has Timestamp, Address, R/W, Data, ACK\n"}},
       {{"open", nothing_timed}, quiet},

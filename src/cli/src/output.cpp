@@ -32,6 +32,11 @@ std::string joined(const std::vector<std::string>& cells) {
   return line;
 }
 
+/// "1 row", "2 rows": `n` and the noun that agrees with it.
+std::string counted(std::uint64_t n, std::string_view one, std::string_view several) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : several);
+}
+
 }  // namespace
 
 Failure with_causes(std::string message, const Error& error) {
@@ -139,6 +144,11 @@ std::string page_summary(const TransactionPage& page) {
   const std::string range =
       n == 0 ? "" : "rows " + std::to_string(page.offset) + "-" + std::to_string(page.offset + n - 1) + " of ";
   if (page.filtered) {
+    // Past the last match, "no rows matched" would not be true.
+    if (n == 0 && page.total_matched != 0) {
+      return "no rows at offset " + std::to_string(page.offset) + " of " + std::to_string(page.total_matched) +
+             " matched (" + std::to_string(page.total_rows) + " scanned)";
+    }
     if (n == 0) return "no rows matched of " + std::to_string(page.total_rows) + " scanned";
     return range + std::to_string(page.total_matched) + " matched (" + std::to_string(page.total_rows) + " scanned)";
   }
@@ -163,14 +173,14 @@ std::string summary_text(const TransactionSummary& summary) {
 std::string summary_line(const TransactionSummary& summary) {
   std::string line = "# ";
   if (summary.filtered) line += std::to_string(summary.total_matched) + " of ";
-  line += std::to_string(summary.total_rows) + " rows" + (summary.filtered ? " matched" : "");
+  line += counted(summary.total_rows, "row", "rows") + (summary.filtered ? " matched" : "");
   line += std::string(" from the ") + display_name(summary.source) + " report";
-  if (summary.marker_rows != 0) line += ", " + std::to_string(summary.marker_rows) + " annotation rows";
+  if (summary.marker_rows != 0) line += ", " + counted(summary.marker_rows, "annotation row", "annotation rows");
   if (summary.first_timestamp) line += ", " + *summary.first_timestamp + " to " + summary.last_timestamp.value_or("");
   for (const ColumnCounts& group : summary.groups) {
     if (group.other_rows == 0) continue;
-    line += "; " + group.column + ": " + std::to_string(group.other_rows) + " rows hold " +
-            std::to_string(group.distinct_values - group.top.size()) + " other values";
+    line += "; " + group.column + ": " + counted(group.other_rows, "row holds ", "rows hold ") +
+            counted(group.distinct_values - group.top.size(), "other value", "other values");
   }
   return line + "\n";
 }
@@ -223,8 +233,10 @@ std::string intervals_line(const TransactionIntervals& intervals) {
   }
   line +=
       ", of " + std::to_string(intervals.total_rows) + " rows from the " + display_name(intervals.source) + " report";
-  if (intervals.marker_rows != 0) line += ", " + std::to_string(intervals.marker_rows) + " annotation rows";
-  if (intervals.unreadable_rows != 0) line += ", " + std::to_string(intervals.unreadable_rows) + " unreadable rows";
+  if (intervals.marker_rows != 0) line += ", " + counted(intervals.marker_rows, "annotation row", "annotation rows");
+  if (intervals.unreadable_rows != 0) {
+    line += ", " + counted(intervals.unreadable_rows, "unreadable row", "unreadable rows");
+  }
   return line + "\n";
 }
 

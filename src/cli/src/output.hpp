@@ -80,7 +80,8 @@ const char* display_name(ReportSource source);
 /// The page as TSV: the header line, then one line a row.
 std::string transactions_text(const TransactionPage& page);
 
-/// The summary of a page, such as "rows 0-49 of 1234".
+/// The summary of a page, such as "rows 0-49 of 1234"; a filtered page past
+/// the last match "no rows at offset 50 of 28 matched (2001 scanned)".
 std::string page_summary(const TransactionPage& page);
 
 /// "# {page_summary} from the {report} report[, {n} annotation rows]" and a line end.
@@ -93,7 +94,8 @@ std::string summary_text(const TransactionSummary& summary);
 /// "# {n} rows" or "# {matched} of {n} rows matched", " from the {report}
 /// report", then ", {n} annotation rows", ", {first} to {last}" (timestamps)
 /// and for each column with more values than were named "; {column}: {rows}
-/// rows hold {n} other values", each when there is one, and a line end.
+/// rows hold {n} other values", each when there is one, and a line end; each
+/// noun and verb singular for 1 ("1 row holds 1 other value").
 std::string summary_line(const TransactionSummary& summary);
 
 /// The figures as "name\tvalue" lines, times in the waveform's units
@@ -106,7 +108,8 @@ std::string intervals_text(const TransactionIntervals& intervals);
 /// "# {n} intervals between consecutive rows of {from} selected" or "# {n}
 /// intervals from {from} from rows to {to} to rows, {unpaired} unpaired",
 /// then ", of {rows} rows from the {report} report", ", {n} annotation rows"
-/// and ", {n} unreadable rows" when there are any, and a line end.
+/// and ", {n} unreadable rows" when there are any (singular for 1), and a
+/// line end.
 std::string intervals_line(const TransactionIntervals& intervals);
 
 /// A change in percent: "+14.3%", "-100%", "0%", one decimal at most;

@@ -152,7 +152,11 @@ TEST(Output, PageSummaries) {
       {page_of(1300, 0, 1234, 1234, false), "no rows at offset 1300 of 1234"},
       {page_of(0, 0, 0, 0, false), "no rows at offset 0 of 0"},
       {page_of(1, 2, 12, 6, true), "rows 1-2 of 6 matched (12 scanned)"},
-      {page_of(6, 0, 12, 6, true), "no rows matched of 12 scanned"},
+      // Past the last match, rows matched all the same.
+      {page_of(6, 0, 12, 6, true), "no rows at offset 6 of 6 matched (12 scanned)"},
+      {page_of(50, 0, 2001, 28, true), "no rows at offset 50 of 28 matched (2001 scanned)"},
+      {page_of(0, 0, 12, 0, true), "no rows matched of 12 scanned"},
+      {page_of(50, 0, 12, 0, true), "no rows matched of 12 scanned"},
   };
   for (const auto& c : cases) EXPECT_EQ(page_summary(c.page), c.summary) << c.summary;
 }
@@ -189,8 +193,17 @@ TEST(Output, TransactionSummaries) {
   summary.groups = {{"Addr", {{"50h", 4}, {"", 2}}, 1, 3}, {"ACK", {{"ACK", 7}}, 0, 1}};
   EXPECT_EQ(summary_text(summary), "column\tvalue\trows\nAddr\t50h\t4\nAddr\t\t2\nACK\tACK\t7\n");
   EXPECT_EQ(summary_line(summary),
-            "# 7 of 9 rows matched from the exerciser report, 1 annotation rows, 10 ns to 90 ns; Addr: 1 rows hold 1 "
+            "# 7 of 9 rows matched from the exerciser report, 1 annotation row, 10 ns to 90 ns; Addr: 1 row holds 1 "
+            "other value\n");
+  summary.marker_rows = 2;
+  summary.groups = {{"Addr", {{"50h", 4}}, 3, 3}};
+  EXPECT_EQ(summary_line(summary),
+            "# 7 of 9 rows matched from the exerciser report, 2 annotation rows, 10 ns to 90 ns; Addr: 3 rows hold 2 "
             "other values\n");
+  TransactionSummary one;
+  one.total_rows = 1;
+  one.total_matched = 1;
+  EXPECT_EQ(summary_line(one), "# 1 row from the logic analyzer report\n");
 }
 
 TEST(Output, SummaryLinesOfExportsAndImages) {
