@@ -330,6 +330,30 @@ class CliAgainstSim : public ::testing::Test {
 
 const std::string identity = "Zelkor,LA-Sim,SIM0001,1.0";
 
+// Check that a VANTREL_LIBRARY that does not load, after which the default
+// name does, is said once on standard error, with why, and the run goes on;
+// and that one that loads is used without a word.
+TEST_F(CliAgainstSim, AVariableLibraryThatDoesNotLoadIsToldOf) {
+  const std::string missing = target().windows() ? "C:\\nonexistent\\Vantrel64.dll" : "/nonexistent/libVantrel64.so";
+  const std::string using_default = std::string("); using ") + (target().windows() ? "Vantrel64.dll" : "libVantrel64.so") + "\n";
+  for (const std::string& json : {std::string(), std::string("--json")}) {
+    std::vector<std::string> args{"idn"};
+    if (!json.empty()) args.push_back(json);
+    auto r = cli_->run(args, {{"VANTREL_LIBRARY", missing}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(identity), std::string::npos) << r.out;
+    const std::string prefix = "warning: VANTREL_LIBRARY=" + missing + " could not be loaded (";
+    ASSERT_TRUE(r.err.starts_with(prefix) && r.err.ends_with(using_default)) << r.err;
+    const std::string reason = r.err.substr(prefix.size(), r.err.size() - prefix.size() - using_default.size());
+    EXPECT_TRUE(says_not_found(reason)) << reason;
+  }
+  auto lacking = cli_->run({"idn"}, {{"VANTREL_LIBRARY", target().lacking_library}});
+  EXPECT_EQ(lacking.status, 0) << lacking.err;
+  EXPECT_EQ(lacking.err, "warning: VANTREL_LIBRARY=" + target().lacking_library +
+                             " could not be loaded (it does not export viErrCode" + using_default);
+  EXPECT_EQ(cli_->run({"idn"}, {{"VANTREL_LIBRARY", target().sim_library}}).err, "");
+}
+
 TEST_F(CliAgainstSim, IdnAndRawPrintTheReply) {
   struct Case {
     std::vector<std::string> args;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "dynamic_library.hpp"
 #include "error.hpp"
@@ -36,6 +37,15 @@ enum class CommandResult : std::int32_t {
   Running = 3,       // still running
 };
 
+/// A library that discovery passed over for a later candidate that loaded:
+/// VANTREL_LIBRARY's, when it did not load and the default name then did.
+struct PassedOverLibrary {
+  std::string path;    // as the variable gave it
+  Error error;         // why it did not load: LibraryLoad or MissingSymbol
+  std::string loaded;  // the candidate that loaded instead
+  friend bool operator==(const PassedOverLibrary&, const PassedOverLibrary&) = default;
+};
+
 /// The loaded client library: its seven entry points and the library handle.
 /// Destroying it unloads the library.
 class DynVisa {
@@ -49,6 +59,12 @@ class DynVisa {
   /// failing with the first candidate's error.
   [[nodiscard]] static std::expected<DynVisa, Error> discover(
       const std::optional<std::filesystem::path>& explicit_path);
+
+  /// As discover; when it succeeds with a candidate after one that failed,
+  /// `passed_over` tells of the first that failed (left as it was otherwise),
+  /// so that a setting that did not load is not dropped without a word.
+  [[nodiscard]] static std::expected<DynVisa, Error> discover(
+      const std::optional<std::filesystem::path>& explicit_path, std::optional<PassedOverLibrary>& passed_over);
 
   std::int32_t select_app_type(std::int32_t code) { return select_app_type_(code); }
   std::int32_t open_rm() { return open_rm_(); }

@@ -14,6 +14,42 @@ async function devices(client) {
   return (await client.callTool({ name: 'list_devices', arguments: {} })).structuredContent;
 }
 
+test('a VANTREL_LIBRARY that does not load is told of once on standard error, at the first call', async () => {
+  const sim = await startSim();
+  const missing = windows ? 'C:\\nonexistent\\Vantrel64.dll' : '/nonexistent/libVantrel64.so';
+  try {
+    for (const [library, warned] of [
+      [missing, true],
+      [programs.library, false],
+    ]) {
+      const { server, call } = await initializedServer({ ...sim, env: { ...sim.env, VANTREL_LIBRARY: library } });
+      // Nothing is loaded, so nothing is said, before the first call.
+      assert.equal(server.stderr(), '');
+      for (const id of [1, 2]) {
+        call(id, 'list_devices', {});
+        assert.deepEqual((await server.reply((m) => m.id === id)).result.structuredContent, identity);
+      }
+      server.child.stdin.end();
+      assert.equal((await server.exited).code, 0);
+      const lines = server.stderr().split('\n').filter((line) => line !== '');
+      if (!warned) {
+        assert.deepEqual(lines, []);
+        continue;
+      }
+      assert.equal(lines.length, 1, server.stderr());
+      // dlerror()'s reason; on Windows the system's, with the code.
+      const prefix = `warning: VANTREL_LIBRARY=${missing} could not be loaded (`;
+      const suffix = `); using ${windows ? 'Vantrel64.dll' : 'libVantrel64.so'}`;
+      assert.ok(lines[0].startsWith(prefix) && lines[0].endsWith(suffix), lines[0]);
+      const reason = lines[0].slice(prefix.length, lines[0].length - suffix.length);
+      if (windows) assert.match(reason, / \(error 126\)$/);
+      else assert.equal(reason, 'cannot open shared object file: No such file or directory');
+    }
+  } finally {
+    await sim.stop();
+  }
+});
+
 test('a missing library fails the call, refusals never reach it, and it loads once it is there', async () => {
   const sim = await startSim();
   const directory = mkdtempSync(path.join(tmpdir(), 'vantrel-mcp-library-'));

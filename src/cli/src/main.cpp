@@ -20,6 +20,7 @@
 #include "docs_option.hpp"
 #include "error.hpp"
 #include "json_output.hpp"
+#include "loader.hpp"
 #include "output.hpp"
 #include "parser_arguments.hpp"
 #include "parser_options.hpp"
@@ -138,7 +139,9 @@ int connect_and_run(const Invocation& invocation) {
   const ConnectionOptions& options = invocation.options;
   std::optional<std::filesystem::path> library;
   if (options.library) library = path_from_utf8(*options.library);
-  auto visa = DynVisa::discover(library);
+  std::optional<PassedOverLibrary> passed_over;
+  auto visa = DynVisa::discover(library, passed_over);
+  if (passed_over) std::cerr << passed_over_warning(*passed_over) << '\n' << std::flush;
   if (!visa) {
     report(invocation, visa.error(), with_causes("could not load the Vantrel client library", visa.error()));
     return 1;

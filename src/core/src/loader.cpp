@@ -3,6 +3,7 @@
 #include "loader.hpp"
 
 #include "platform_text.hpp"
+#include "visa.hpp"
 
 namespace vantrel {
 
@@ -19,6 +20,19 @@ std::vector<std::filesystem::path> candidate_paths(const std::optional<std::file
   if (env_path) out.push_back(*env_path);
   out.push_back(default_library_name());
   return out;
+}
+
+std::string passed_over_warning(const PassedOverLibrary& passed_over) {
+  std::string why;
+  if (const auto* load = passed_over.error.get<Error::LibraryLoad>()) {
+    why = load->source.message;
+  } else if (const auto* missing = passed_over.error.get<Error::MissingSymbol>()) {
+    why = "it does not export " + std::string(missing->symbol);
+  } else {
+    why = passed_over.error.message();
+  }
+  return "warning: VANTREL_LIBRARY=" + passed_over.path + " could not be loaded (" + why + "); using " +
+         passed_over.loaded;
 }
 
 }  // namespace vantrel

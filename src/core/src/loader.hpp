@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vantrel {
@@ -18,5 +19,12 @@ std::optional<std::filesystem::path> path_from_env();
 /// default name.
 std::vector<std::filesystem::path> candidate_paths(const std::optional<std::filesystem::path>& explicit_path,
                                                    const std::optional<std::filesystem::path>& env_path);
+
+struct PassedOverLibrary;
+
+/// The one line that tells of a library setting passed over, without a
+/// line end: "warning: VANTREL_LIBRARY=/x.so could not be loaded (why);
+/// using Vantrel64.dll".
+std::string passed_over_warning(const PassedOverLibrary& passed_over);
 
 }  // namespace vantrel

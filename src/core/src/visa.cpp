@@ -37,15 +37,28 @@ std::expected<DynVisa, Error> DynVisa::load(const std::filesystem::path& path) {
 }
 
 std::expected<DynVisa, Error> DynVisa::discover(const std::optional<std::filesystem::path>& explicit_path) {
+  std::optional<PassedOverLibrary> passed_over;
+  return discover(explicit_path, passed_over);
+}
+
+std::expected<DynVisa, Error> DynVisa::discover(const std::optional<std::filesystem::path>& explicit_path,
+                                                std::optional<PassedOverLibrary>& passed_over) {
   auto candidates = candidate_paths(explicit_path, path_from_env());
   if (candidates.empty()) return std::unexpected(Error::LibraryNotFound{});
   if (explicit_path) return load(candidates.front());
 
   std::optional<Error> first_failure;
+  std::string first_path;
   for (const auto& path : candidates) {
     auto visa = load(path);
-    if (visa) return visa;
-    if (!first_failure) first_failure = std::move(visa.error());
+    if (visa) {
+      if (first_failure) passed_over = PassedOverLibrary{std::move(first_path), std::move(*first_failure), path_text(path)};
+      return visa;
+    }
+    if (!first_failure) {
+      first_failure = std::move(visa.error());
+      first_path = path_text(path);
+    }
   }
   return std::unexpected(std::move(*first_failure));
 }

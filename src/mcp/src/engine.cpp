@@ -2,6 +2,7 @@
 #include "engine.hpp"
 
 #include "adapter_definitions.hpp"
+#include "loader.hpp"
 
 namespace vantrel {
 
@@ -23,12 +24,15 @@ bool ends_connection(const Error& error) {
   return status == Status::Name::ConnectionNotValid || status == Status::Name::ConnectionLost;
 }
 
-Engine::Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type)
-    : library_path_(std::move(library_path)), config_(config), app_type_(app_type) {}
+Engine::Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type,
+               Warn warn)
+    : library_path_(std::move(library_path)), config_(config), app_type_(app_type), warn_(std::move(warn)) {}
 
 std::expected<McpAdapter*, Error> Engine::adapter() {
   if (!loaded_library_) {
-    auto visa = DynVisa::discover(library_path_);
+    std::optional<PassedOverLibrary> passed_over;
+    auto visa = DynVisa::discover(library_path_, passed_over);
+    if (passed_over && warn_) warn_(passed_over_warning(*passed_over));
     if (!visa) return std::unexpected(std::move(visa.error()));
     loaded_library_ = std::make_shared<DynVisa>(std::move(*visa));
   }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,8 +43,13 @@ bool ends_connection(const Error& error);
 
 class Engine {
  public:
+  /// Where the engine tells of a library setting it passed over (a line
+  /// without its end), once, at the discovery that passed over it.
+  using Warn = std::function<void(const std::string& line)>;
+
   /// Loads nothing and connects to nothing.
-  Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type);
+  Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type,
+         Warn warn = {});
 
   /// The live adapter, discovering the library and connecting first when
   /// needed. A failed discovery is not remembered, so the next call tries
@@ -60,6 +66,7 @@ class Engine {
   std::optional<McpAdapter> adapter_;
   SessionConfig config_;
   std::uint32_t app_type_;
+  Warn warn_;
 };
 
 /// The engine behind its one lock. Jobs run strictly one at a time, each

@@ -189,7 +189,9 @@ int run(int argc, char** argv) {
   std::optional<std::filesystem::path> library_path;
   if (cli.library) library_path = path_from_utf8(*cli.library);
   auto engine = std::make_shared<SharedEngine>(
-      Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code(cli)));
+      Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code(cli),
+             // One line beyond the fatal reports, for a setting that would otherwise be dropped without a word.
+             [](const std::string& line) { std::cerr << line << '\n' << std::flush; }));
   EngineQueue queue(max_pending_calls);
   VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(*tools), std::move(engine), queue,
                           tool_errors == "result" ? ToolErrors::Result : ToolErrors::JsonRpc);
