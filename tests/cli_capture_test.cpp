@@ -2,11 +2,14 @@
 // application: exact output, exit status, and the --timeout option on
 // either side of wait-capture.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "vantrel_cli.hpp"
@@ -197,6 +200,30 @@ TEST(CliCapture, WaitShowsItsProgressOnATerminal) {
   EXPECT_EQ(blanks, std::string(blanks.size(), ' ')) << status;
   EXPECT_GE(blanks.size(), std::string("# Wait For Trigger, 0%, 1.5s of 1s").size()) << status;
   EXPECT_TRUE(status.ends_with("\r")) << status;
+}
+
+// Check that Ctrl-C during a wait on a terminal blanks the status line before
+// the program ends, rather than leaving it on the screen.
+TEST(CliCapture, CtrlCClearsTheStatusLine) {
+  if (target().windows()) GTEST_SKIP() << "wine's console redraws a pseudo-terminal's screen in its own way";
+  auto cli = start_sim(waits_for_trigger);
+  ASSERT_TRUE(cli);
+  cli->expect({{{"open", i2c_capture}, quiet}, {{"start-capture"}, quiet}});
+  ProcessOptions options;
+  options.terminal = true;
+  options.env = {{"VANTREL_LIBRARY", target().sim_library}, {"ZELKOR_SIM_SOCKET", cli->sim().address()}};
+  ChildProcess child = start_on_target(target().vantrel, {"wait-capture", "--timeout", "60"}, options);
+  // The line is drawn at the first poll, a moment after the start.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(kill(child.pid(), SIGINT), 0);
+  const ProcessResult r = child.wait();
+  EXPECT_EQ(r.signal, SIGINT) << r.out;
+  const std::size_t last = r.out.rfind("\r# Wait For Trigger, 0%, ");
+  ASSERT_NE(last, std::string::npos) << r.out;
+  const std::size_t shown = r.out.find('\r', last + 1);
+  ASSERT_NE(shown, std::string::npos) << r.out;
+  const std::string line = r.out.substr(last + 1, shown - last - 1);
+  EXPECT_EQ(r.out.substr(shown), "\r" + std::string(line.size(), ' ') + "\r") << r.out;
 }
 
 // Check that a wait of 0 takes one look in either position, without making

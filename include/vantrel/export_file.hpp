@@ -123,6 +123,9 @@ class GrowingExport {
     return rewritten ? ReadUpTo::GoesOn : ReadUpTo::Ends;
   }
 
+  /// The data lines read so far.
+  std::uint64_t data_lines() const { return lines_.data_lines(); }
+
   /// Whether the lines read so far hold fewer than `rows` data lines.
   bool lacks_rows(std::uint64_t rows) const { return lines_.data_lines() < rows; }
 
@@ -184,6 +187,8 @@ class GrowingExport {
 struct ExportLook {
   std::chrono::nanoseconds waited;  // since the wait began
   std::uint64_t size;               // the file's size; 0 while there is none
+  std::uint64_t rows_read = 0;      // the data lines read of it so far
+  std::uint64_t rows = 0;           // the data lines the whole file holds
 };
 
 /// How the caller of a wait for an export file follows it: `on_look`, when
@@ -232,8 +237,9 @@ template <Clock C, typename MakeVisitor>
   };
   const auto start = clock.elapsed();
   const auto look = [&]() -> std::expected<Look, Error> {
+    const auto waited = clock.elapsed() - start;
     const auto opened = files.open(path);
-    if (watch.on_look) watch.on_look(ExportLook{clock.elapsed() - start, opened ? opened->size : 0});
+    if (!opened && watch.on_look) watch.on_look(ExportLook{waited, 0, 0, rows});
     if (!opened) {
       // Nothing there yet is looked for again; what is there but refused
       // will not turn into the export.
@@ -243,7 +249,9 @@ template <Clock C, typename MakeVisitor>
                                                         ? "an export file of another user"
                                                         : "an export file that is not a regular file"});
     }
-    switch (file.read_to(*opened)) {
+    const ReadUpTo read = file.read_to(*opened);
+    if (watch.on_look) watch.on_look(ExportLook{waited, opened->size, file.data_lines(), rows});
+    switch (read) {
       case ReadUpTo::Failed:
         return Look{0, false};
       case ReadUpTo::GoesOn:

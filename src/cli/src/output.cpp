@@ -1,6 +1,7 @@
 // What vantrel prints.
 #include "output.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -125,8 +126,12 @@ std::string wait_progress_text(const CaptureStatus& status, std::chrono::nanosec
 }
 
 std::string export_wait_text(const ExportLook& look) {
-  return "# waiting for the application's export: " + tenths_of_seconds(look.waited) + "s, " +
-         std::to_string(look.size) + " bytes so far";
+  std::string text = "# waiting for the application's export: " + tenths_of_seconds(look.waited) + "s, " +
+                     std::to_string(look.size) + " bytes so far";
+  if (look.rows_read != 0 && look.rows != 0) {
+    text += ", " + std::to_string(std::min<std::uint64_t>(look.rows_read, look.rows) * 100 / look.rows) + "%";
+  }
+  return text;
 }
 
 const char* display_name(ReportSource source) {

@@ -71,7 +71,8 @@ std::string wait_progress_text(const CaptureStatus& status, std::chrono::nanosec
 
 /// The status line of a transactions query while the application writes
 /// the export, without a line end: "# waiting for the application's export:
-/// 1.2s, 48213 bytes so far".
+/// 1.2s, 48213 bytes so far", and ", 37%" of the report's rows once rows of
+/// the file were read.
 std::string export_wait_text(const ExportLook& look);
 
 /// The report's name in the summary lines: "exerciser" or "logic analyzer".

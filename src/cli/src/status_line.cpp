@@ -3,6 +3,8 @@
 // sequences.
 #include "status_line.hpp"
 
+#include "signal_cleanup.hpp"
+
 namespace vantrel {
 
 void StatusLine::show(std::string_view text) {
@@ -12,12 +14,15 @@ void StatusLine::show(std::string_view text) {
   if (text.size() < line_.size()) drawn.append(line_.size() - text.size(), ' ');
   out_ << drawn << std::flush;
   line_ = text;
+  // Ended by a signal meanwhile, the program blanks the line on its way out.
+  set_erased_on_signal("\r" + std::string(line_.size(), ' ') + "\r");
 }
 
 void StatusLine::clear() {
   if (!shown_ || line_.empty()) return;
   out_ << '\r' << std::string(line_.size(), ' ') << '\r' << std::flush;
   line_.clear();
+  set_erased_on_signal("");
 }
 
 }  // namespace vantrel

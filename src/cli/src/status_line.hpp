@@ -1,7 +1,7 @@
 // The one line of live progress vantrel keeps on standard error while it
 // waits, shown only when standard error is a terminal (scripts reading it see
 // nothing of it): rewritten in place, and cleared before anything else is
-// written there.
+// written there, or by the signal handlers when the program is interrupted.
 #pragma once
 
 #include <ostream>

@@ -140,6 +140,10 @@ TEST(Output, StatusLinesOfWaits) {
   };
   for (const auto& c : cases) EXPECT_EQ(wait_progress_text(c.status, c.waited, c.timeout), c.text);
   EXPECT_EQ(export_wait_text({1250ms, 48213}), "# waiting for the application's export: 1.3s, 48213 bytes so far");
+  EXPECT_EQ(export_wait_text({1250ms, 48213, 0, 2000}), "# waiting for the application's export: 1.3s, 48213 bytes so far");
+  EXPECT_EQ(export_wait_text({1250ms, 48213, 741, 2000}),
+            "# waiting for the application's export: 1.3s, 48213 bytes so far, 37%");
+  EXPECT_EQ(export_wait_text({100ms, 9, 3, 3}), "# waiting for the application's export: 0.1s, 9 bytes so far, 100%");
 }
 
 TEST(Output, PageSummaries) {

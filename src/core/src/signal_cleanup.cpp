@@ -53,7 +53,26 @@ int registered(bool is_folder, std::intptr_t folder, std::intptr_t parent, const
   return -1;
 }
 
+// The text that blanks the status line: written whole, then published by
+// its length, which a handler reads once.
+constexpr std::size_t max_erased = 1024;
+constinit char erased[max_erased] = {};
+constinit std::atomic<std::size_t> erased_size{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
 }  // namespace
+
+void set_erased_on_signal(std::string_view text) {
+  erased_size.store(0, std::memory_order_release);
+  const std::size_t size = text.size() < max_erased ? text.size() : max_erased - 1;
+  text.copy(erased, size);
+  erased_size.store(size, std::memory_order_release);
+}
+
+void write_erased_text() {
+  const std::size_t size = erased_size.exchange(0, std::memory_order_acq_rel);
+  if (size != 0) write_standard_error(erased, size);
+}
 
 void remove_registered_entries() {
   std::size_t folders[max_entries];

@@ -1,11 +1,13 @@
 // Cleanup when a program is ended from outside: on SIGINT, SIGTERM or SIGHUP
-// (on Windows Ctrl-C, Ctrl-Break or closing the console) the temporary files
-// and folders registered here are removed, then the process ends as that
-// signal ends it. The one seam for signals.
+// (on Windows Ctrl-C, Ctrl-Break or closing the console) the text that blanks
+// a status line is written to standard error and the temporary files and
+// folders registered here are removed, then the process ends as that signal
+// ends it. The one seam for signals.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 namespace vantrel {
 
@@ -13,6 +15,12 @@ namespace vantrel {
 /// signal the process was started with ignored (as nohup does with SIGHUP)
 /// stays ignored.
 void install_signal_cleanup();
+
+/// The handlers write `text` to standard error first: the text that blanks a
+/// status line shown there, so that it does not stay on the terminal after
+/// the program ends. Empty (the start): nothing is written. Cut at 1023
+/// bytes. Called from one thread at a time.
+void set_erased_on_signal(std::string_view text);
 
 /// While it lives, the handlers remove an entry of an open folder (a
 /// descriptor on POSIX, a HANDLE on Windows), reached through that folder so

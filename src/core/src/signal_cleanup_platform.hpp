@@ -4,10 +4,17 @@
 // they neither allocate nor lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
 namespace vantrel {
+
+/// Writes the text set_erased_on_signal holds to standard error.
+void write_erased_text();
+
+/// Writes `size` bytes to standard error, unbuffered.
+void write_standard_error(const char* text, std::size_t size);
 
 /// Removes every registered file, then every registered folder; what it has
 /// taken stays taken, so a second signal removes nothing twice.

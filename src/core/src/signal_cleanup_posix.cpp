@@ -20,6 +20,7 @@ extern "C" void on_signal(int sig) {
   // The interrupted code may be about to read errno, which the removals and
   // raise may set.
   const int saved_errno = errno;
+  write_erased_text();
   remove_registered_entries();
   // The handler was reset to the default on entry (SA_RESETHAND), and the
   // signal is blocked until this returns: raised again, it then ends the
@@ -29,6 +30,16 @@ extern "C" void on_signal(int sig) {
 }
 
 }  // namespace
+
+void write_standard_error(const char* text, std::size_t size) {
+  while (size != 0) {
+    const ssize_t written = write(STDERR_FILENO, text, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
 
 void remove_registered_file(std::intptr_t folder, const char* name) { unlinkat(static_cast<int>(folder), name, 0); }
 

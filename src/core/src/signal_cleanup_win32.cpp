@@ -14,12 +14,18 @@ HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 
 BOOL WINAPI on_console_event(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  write_erased_text();
   remove_registered_entries();
   // What the default handler ends a process with.
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace
+
+void write_standard_error(const char* text, std::size_t size) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(size), &written, nullptr);
+}
 
 // The handler runs on a thread of its own while the others go on, and Windows deletes no file
 // that one of them holds open without sharing deletion, nor a folder before the files in it

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <tuple>
 #include <vector>
 
 #include "expected_matchers.hpp"
@@ -177,19 +178,27 @@ TEST(WaitForFile, LooksSoonAfterTheFileGrew) {
                                      microseconds(500), microseconds(500), microseconds(250)}));
 }
 
-// Check that every look at the file is told as it happens: the time waited
-// and the size found, 0 while there is no file.
+// Check that every look at the file is told as it happens: the time waited,
+// the size found (0 while there is no file), and the rows read of it against
+// the rows it is to hold.
 TEST(WaitForFile, TellsEachLook) {
-  const std::vector<std::optional<std::string>> looks = {std::nullopt, "H\n", "H\n" + E("a") + "\n"};
+  const std::vector<std::optional<std::string>> looks = {std::nullopt, "H\n", "H\n" + E("a") + "\n",
+                                                         "H\n" + E("a") + "\n" + E("b") + "\n"};
   FakeClock clock;
   std::size_t made = 0;
   const FileReader file = scripted_file([&] { return looks[std::min(made++, looks.size() - 1)]; });
-  std::vector<std::pair<std::chrono::nanoseconds, std::uint64_t>> told;
-  auto got = wait_for_file(clock, milliseconds(30000), every_10ms, 1, file, any_path, [] { return Collected{}; },
-                           FileWatch{[&](const ExportLook& look) { told.emplace_back(look.waited, look.size); }, {}});
+  using Told = std::tuple<std::chrono::nanoseconds, std::uint64_t, std::uint64_t, std::uint64_t>;
+  std::vector<Told> told;
+  auto got = wait_for_file(
+      clock, milliseconds(30000), every_10ms, 2, file, any_path, [] { return Collected{}; },
+      FileWatch{[&](const ExportLook& look) { told.emplace_back(look.waited, look.size, look.rows_read, look.rows); },
+                {}});
   ASSERT_THAT(got, HasValue());
-  EXPECT_EQ(told, (std::vector<std::pair<std::chrono::nanoseconds, std::uint64_t>>{
-                      {milliseconds(0), 0}, {milliseconds(10), 2}, {milliseconds(20), 7}, {milliseconds(30), 7}}));
+  EXPECT_EQ(told, (std::vector<Told>{{milliseconds(0), 0, 0, 2},
+                                     {milliseconds(10), 2, 0, 2},
+                                     {milliseconds(20), 7, 1, 2},
+                                     {milliseconds(30), 12, 2, 2},
+                                     {milliseconds(40), 12, 2, 2}}));
 }
 
 // Check that a stop asked for while a wait is told of its looks ends it at
