@@ -92,6 +92,9 @@ dpkg -x "$deb" "$root"
 [ "$(dpkg-deb -c "$sim_deb" | awk '{print $6}' | grep -v '/$' | sort | paste -sd ' ')" = "./usr/bin/zelkor-sim ./usr/lib/libVantrel64.so" ] ||
   fail "vantrel-sim holds $(dpkg-deb -c "$sim_deb")"
 [ -f "$root/usr/share/man/man1/vantrel.1" ] || fail "the .deb holds no manual page"
+[ "$(dpkg-deb -f "$deb" Recommends)" = bash-completion ] || fail "the package does not recommend bash-completion"
+grep -q 'VANTREL_LIBRARY' "$root/usr/share/doc/vantrel/README.Debian" ||
+  fail "the .deb holds no README.Debian that says where the client library must be"
 [ "$("$root/usr/bin/vantrel" --version)" = "$version_line" ] || fail "vantrel --version from the .deb"
 [ "$("$root/usr/bin/vantrel-mcp" --version)" = "vantrel-mcp ${version_line#vantrel }" ] || fail "vantrel-mcp --version from the .deb"
 check_headers "$root/usr"

@@ -7,9 +7,9 @@
 
 #include <stop_token>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
-#include <tuple>
 #include <vector>
 
 #include "expected_matchers.hpp"
