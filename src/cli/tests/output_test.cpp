@@ -129,16 +129,21 @@ TransactionPage page_of(std::uint64_t offset, std::uint64_t n, std::uint64_t tot
 
 // Check the status lines of waits, a phase with line ends in it kept on one line.
 TEST(Output, StatusLinesOfWaits) {
+  // Plain texts in the table: mingw's gcc takes a table of strings for one
+  // that may be read before it is made (-Wmaybe-uninitialized).
   struct Case {
-    CaptureStatus status;
+    std::optional<double> progress;
+    const char* state;
     std::chrono::nanoseconds waited;
     std::uint64_t timeout;
-    std::string text;
+    const char* text;
   } cases[] = {
-      {{42.5, "Wait For Trigger", false, false}, 3140ms, 30, "# Wait For Trigger, 42.5%, 3.1s of 30s"},
-      {{std::nullopt, "Busy\r\nnow\t", false, false}, 0ms, 0, "# Busy  now , -, 0.0s of 0s"},
+      {42.5, "Wait For Trigger", 3140ms, 30, "# Wait For Trigger, 42.5%, 3.1s of 30s"},
+      {std::nullopt, "Busy\r\nnow\t", 0ms, 0, "# Busy  now , -, 0.0s of 0s"},
   };
-  for (const auto& c : cases) EXPECT_EQ(wait_progress_text(c.status, c.waited, c.timeout), c.text);
+  for (const auto& c : cases) {
+    EXPECT_EQ(wait_progress_text(CaptureStatus{c.progress, c.state, false, false}, c.waited, c.timeout), c.text);
+  }
   EXPECT_EQ(export_wait_text({1250ms, 48213}), "# waiting for the application's export: 1.3s, 48213 bytes so far");
   EXPECT_EQ(export_wait_text({1250ms, 48213, 0, 2000}), "# waiting for the application's export: 1.3s, 48213 bytes so far");
   EXPECT_EQ(export_wait_text({1250ms, 48213, 741, 2000}),
