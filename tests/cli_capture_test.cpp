@@ -165,6 +165,16 @@ TEST(CliCapture, WaitThatRunsOut) {
   }
 }
 
+// The options of a run on a terminal against `cli`'s application, once a
+// capture that waits for its trigger was started there.
+ProcessOptions on_a_terminal_while_capturing(const SimCli& cli) {
+  cli.expect({{{"open", i2c_capture}, quiet}, {{"start-capture"}, quiet}});
+  ProcessOptions options;
+  options.terminal = true;
+  options.env = {{"VANTREL_LIBRARY", target().sim_library}, {"ZELKOR_SIM_SOCKET", cli.sim().address()}};
+  return options;
+}
+
 // Check that on a terminal a wait keeps one status line up to date (the
 // phase, the progress figure, the seconds waited) and clears it before its
 // lines; on pipes it shows nothing of it (WaitThatRunsOut).
@@ -172,10 +182,7 @@ TEST(CliCapture, WaitShowsItsProgressOnATerminal) {
   if (target().windows()) GTEST_SKIP() << "wine's console redraws a pseudo-terminal's screen in its own way";
   auto cli = start_sim(waits_for_trigger);
   ASSERT_TRUE(cli);
-  cli->expect({{{"open", i2c_capture}, quiet}, {{"start-capture"}, quiet}});
-  ProcessOptions options;
-  options.terminal = true;
-  options.env = {{"VANTREL_LIBRARY", target().sim_library}, {"ZELKOR_SIM_SOCKET", cli->sim().address()}};
+  const ProcessOptions options = on_a_terminal_while_capturing(*cli);
   const auto r = run_on_target(target().vantrel, {"wait-capture", "--timeout", "1"}, options);
   EXPECT_EQ(r.status, 0) << r.out;
   // Standard output and error both show on the terminal, which ends lines in "\r\n".
@@ -208,10 +215,7 @@ TEST(CliCapture, CtrlCClearsTheStatusLine) {
   if (target().windows()) GTEST_SKIP() << "wine's console redraws a pseudo-terminal's screen in its own way";
   auto cli = start_sim(waits_for_trigger);
   ASSERT_TRUE(cli);
-  cli->expect({{{"open", i2c_capture}, quiet}, {{"start-capture"}, quiet}});
-  ProcessOptions options;
-  options.terminal = true;
-  options.env = {{"VANTREL_LIBRARY", target().sim_library}, {"ZELKOR_SIM_SOCKET", cli->sim().address()}};
+  const ProcessOptions options = on_a_terminal_while_capturing(*cli);
   ChildProcess child = start_on_target(target().vantrel, {"wait-capture", "--timeout", "60"}, options);
   // The line is drawn at the first poll, a moment after the start.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
