@@ -294,14 +294,15 @@ TEST(CliCapture, RefusalsAreReportedAndPrintNothing) {
       // The application's file statuses say what to check, of the path sent.
       {{"open", SIM_CAPTURES_DIR "/missing.zcap"},
        {1, "",
-        "Error: command failed: InputFileDirInvalid\nthe application found no file at " SIM_CAPTURES_DIR
-        "/missing.zcap: the path is resolved on the application's host, so check there that it is absolute and "
-        "that its folder and the file exist\n"}},
+        "Error: command failed: InputFileDirInvalid\nthe application found no file at " +
+            target_path(SIM_CAPTURES_DIR "/missing.zcap") +
+            ": the path is resolved on the application's host, so check there that it is absolute and that its "
+            "folder and the file exist\n"}},
       {{"open", SIM_CAPTURES_DIR},
        {1, "",
-        "Error: command failed: FileAccessError\nthe application could not read " SIM_CAPTURES_DIR
-        " as a file: the path is resolved on the application's host, so check there that it names a capture file, "
-        "not a folder, that the application may read\n"}},
+        "Error: command failed: FileAccessError\nthe application could not read " + target_path(SIM_CAPTURES_DIR) +
+            " as a file: the path is resolved on the application's host, so check there that it names a capture "
+            "file, not a folder, that the application may read\n"}},
       {{"open", i2c_capture}, quiet},
   });
 }
