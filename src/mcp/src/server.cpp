@@ -117,7 +117,11 @@ Json error_result(const McpError& error) {
 /// comma, for the end of a result (result_line).
 std::string trailing_members(const Json& object) {
   const std::string members = compact(object);
-  return members.size() > 2 ? "," + members.substr(1, members.size() - 2) : std::string();
+  if (members.size() <= 2) return {};
+  // Appended rather than "," + a substring, which mingw's gcc 12 warns of (-Wrestrict) for no fault.
+  std::string trailing = ",";
+  trailing.append(members, 1, members.size() - 2);
+  return trailing;
 }
 
 std::string_view agreed_revision(const Json& params) {
