@@ -40,8 +40,10 @@ std::string report_remedy(const Error::ReportPages& pages) {
 
 std::string page_remedy(std::string_view page) {
   if (page == "any") return "no page is open: " + std::string(open_first);
-  const std::string_view kind = page == "LA" ? "logic analyzer" : page == "PX" ? "exerciser" : "protocol analyzer";
-  return "no " + std::string(kind) + " page is in front: " + std::string(open_first) +
+  // The application names only two of its pages for what they hold; the
+  // third is called what the application calls it.
+  const std::string kind = page == "LA" ? "logic analyzer" : page == "PX" ? "exerciser" : std::string(page);
+  return "no " + kind + " page is in front: " + std::string(open_first) +
          ", or close the pages in front of one (`vantrel close` / `close_capture`)";
 }
 
