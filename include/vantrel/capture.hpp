@@ -130,7 +130,8 @@ struct WaitPoll {
 /// 100, 200, 400, 800 ms and then 1 s between polls, and reads phase, trigger
 /// and progress once at the end. Running out of time is not an error; a wait
 /// may overrun the timeout by one sleep and the command times. `on_poll` is
-/// called with a WaitPoll after every ready poll. A stop requested through
+/// called with a WaitPoll after every ready poll, which the session's
+/// trace, when it has one, records. A stop requested through
 /// `stop` ends the wait at once, in a sleep or after the command in flight,
 /// with Cancelled and nothing more sent.
 template <VisaApi V, Clock C, typename OnPoll>
@@ -144,15 +145,20 @@ template <VisaApi V, Clock C, typename OnPoll>
 
   std::chrono::nanoseconds interval = 100ms;
   std::uint32_t polls = 1;
+  const auto polled = [&](bool ready) {
+    const WaitPoll poll{since_start(), polls, ready};
+    if (CommandTrace* trace = session.trace()) trace->record(CaptureWaitPoll{poll.polls, poll.ready, poll.waited});
+    on_poll(poll);
+  };
   auto ready = capture_ready(session);
   if (!ready) return std::unexpected(std::move(ready.error()));
-  on_poll(WaitPoll{since_start(), polls, *ready});
+  polled(*ready);
   while (!*ready && since_start() < timeout) {
     if (clock.sleep(interval, stop)) return std::unexpected(Error::Cancelled{});
     ready = capture_ready(session);
     if (!ready) return std::unexpected(std::move(ready.error()));
     ++polls;
-    on_poll(WaitPoll{since_start(), polls, *ready});
+    polled(*ready);
     interval = std::min<std::chrono::nanoseconds>(interval * 2, 1s);
   }
   if (stop.stop_requested()) return std::unexpected(Error::Cancelled{});

@@ -15,6 +15,7 @@
 #include "clock.hpp"
 #include "error.hpp"
 #include "export_file.hpp"
+#include "export_wait.hpp"
 #include "file_reader.hpp"
 #include "report.hpp"
 #include "report_export.hpp"
@@ -63,10 +64,8 @@ template <VisaApi V, Clock C>
   if (!path) return std::unexpected(std::move(path.error()));
   if (auto removed = remove_earlier_export(*path); !removed) return std::unexpected(std::move(removed.error()));
   if (auto sent = session.command(prepared->command); !sent) return std::unexpected(std::move(sent.error()));
-  const SessionConfig& config = session.config();
-  auto read = wait_for_file(session.clock(), config.command_timeout, {config.poll_interval, config.poll_interval_max},
-                            lines_to_check(request.layout, prepared->rows), reader, *path, [] { return UnkeptRows{}; },
-                            watch);
+  auto read = wait_for_export(session, lines_to_check(request.layout, prepared->rows), reader, *path,
+                              [] { return UnkeptRows{}; }, watch);
   if (!read) return std::unexpected(std::move(read.error()));
   return ExportedReport{request.path, prepared->rows, prepared->source};
 }

@@ -1,7 +1,8 @@
-// Regular file: how the programs open every file they read. The open never
-// blocks, whatever the name turns out to be, and what it opened is then kept
-// only when it is a regular file, so that a FIFO, a device or a folder in the
-// place of a file neither stalls a program nor feeds it.
+// Regular file: how the programs open every file they read, and the one they
+// append to. The open never blocks, whatever the name turns out to be, and
+// what it opened is then kept only when it is a regular file, so that a FIFO,
+// a device or a folder in the place of a file neither stalls a program nor
+// feeds it (nor takes what it writes).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -54,6 +56,31 @@ class RegularFile {
   std::uint64_t size_;
 };
 
+/// A regular file open to append to; closed when this is destroyed.
+class AppendedFile {
+ public:
+  AppendedFile(AppendedFile&& other) noexcept : handle_(other.handle_), size_(other.size_) { other.handle_ = -1; }
+  AppendedFile& operator=(AppendedFile&& other) noexcept;
+  AppendedFile(const AppendedFile&) = delete;
+  AppendedFile& operator=(const AppendedFile&) = delete;
+  ~AppendedFile();
+
+  /// Its size in bytes when it was opened.
+  std::uint64_t size() const { return size_; }
+
+  /// Writes `bytes` at the end of the file in one piece, so that lines that
+  /// other writers append meanwhile fall before or after them. Fails with the
+  /// system's reason when not all of them were written.
+  [[nodiscard]] std::expected<void, std::string> append(std::string_view bytes) const;
+
+ private:
+  friend std::expected<AppendedFile, FileRefusal> open_regular_file_to_append(const std::filesystem::path& path);
+  AppendedFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
+
+  std::intptr_t handle_;  // a descriptor on POSIX, a HANDLE on Windows; -1 once moved from
+  std::uint64_t size_;
+};
+
 /// Opens the file at `path` to read (a link to a regular file is followed):
 /// without waiting for a writer (O_NONBLOCK), then kept only when what was
 /// opened is a regular file. Fails with CannotOpen and the system's reason,
@@ -68,5 +95,14 @@ class RegularFile {
 /// NotOurs (on Windows the folder's access list keeps other users out).
 [[nodiscard]] std::expected<RegularFile, FileRefusal> open_regular_file_in(const PrivateFolder& folder,
                                                                            const std::filesystem::path& name);
+
+/// Opens the file at `path` to append to, making it when it is not there,
+/// private to this user (mode 0600 on POSIX; on Windows an access list of
+/// this user alone); a link is followed. As open_regular_file, it waits for
+/// no reader and keeps only a regular file; on POSIX a file that neither
+/// this user nor root owns is refused with NotOurs, so that nothing is
+/// written into another user's file. Fails with CannotOpen and the system's
+/// reason, NotRegular or NotOurs.
+[[nodiscard]] std::expected<AppendedFile, FileRefusal> open_regular_file_to_append(const std::filesystem::path& path);
 
 }  // namespace vantrel

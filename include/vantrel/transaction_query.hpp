@@ -20,6 +20,7 @@
 #include "clock.hpp"
 #include "error.hpp"
 #include "export_file.hpp"
+#include "export_wait.hpp"
 #include "file_reader.hpp"
 #include "report.hpp"
 #include "report_export.hpp"
@@ -236,10 +237,8 @@ template <VisaApi V, Clock C, typename MakeVisitor>
   auto read_back = [&]() -> std::expected<ReadExport<std::invoke_result_t<MakeVisitor&>>, Error> {
     auto sent = session.command(*command);
     if (!sent) return std::unexpected(std::move(sent.error()));
-    const SessionConfig& config = session.config();
-    return wait_for_file(session.clock(), config.command_timeout, {config.poll_interval, config.poll_interval_max},
-                         plan.last_row - plan.first_row + 1, files_in(file->folder), file->name,
-                         std::move(make_visitor), watch);
+    return wait_for_export(session, plan.last_row - plan.first_row + 1, files_in(file->folder), file->name,
+                           std::move(make_visitor), watch);
   }();
   return read_back;
 }

@@ -1,4 +1,5 @@
-// Regular file on POSIX: open or openat with O_NONBLOCK, then fstat; pread.
+// Regular file on POSIX: open or openat with O_NONBLOCK, then fstat; pread,
+// and write to a file opened with O_APPEND.
 #include "regular_file.hpp"
 
 #include <fcntl.h>
@@ -85,6 +86,46 @@ std::expected<RegularFile, FileRefusal> open_regular_file(const std::filesystem:
   auto size = checked_size(fd, false);
   if (!size) return std::unexpected(std::move(size.error()));
   return RegularFile(fd, *size);
+}
+
+AppendedFile& AppendedFile::operator=(AppendedFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+AppendedFile::~AppendedFile() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+std::expected<void, std::string> AppendedFile::append(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(std::generic_category().message(errno));
+    if (n == 0) return std::unexpected(std::string("nothing could be written"));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::expected<AppendedFile, FileRefusal> open_regular_file_to_append(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    // A FIFO that nobody reads: the open without waiting fails with ENXIO.
+    struct stat status {};
+    if (error == ENXIO && stat(path.c_str(), &status) == 0) {
+      return std::unexpected(FileRefusal{FileRefusal::Kind::NotRegular, what_is_there(status.st_mode)});
+    }
+    return std::unexpected(cannot_open(error));
+  }
+  auto size = checked_size(fd, true);
+  if (!size) return std::unexpected(std::move(size.error()));
+  return AppendedFile(fd, *size);
 }
 
 std::expected<RegularFile, FileRefusal> open_regular_file_in(const PrivateFolder& folder,

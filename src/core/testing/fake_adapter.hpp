@@ -17,8 +17,8 @@ using FakeAdapter = VantrelAdapter<FakeVisa, FakeClock>;
 
 /// An adapter over fake_session, reading export files with `reader`.
 inline FakeAdapter fake_adapter(FakeVisa visa, FakeClock clock = {}, std::uint32_t app_type = 0,
-                                FileReader reader = local_files()) {
-  return FakeAdapter(fake_session(std::move(visa), std::move(clock), app_type), std::move(reader));
+                                FileReader reader = local_files(), CommandTrace* trace = nullptr) {
+  return FakeAdapter(fake_session(std::move(visa), std::move(clock), app_type, trace), std::move(reader));
 }
 
 }  // namespace vantrel::testing

@@ -13,6 +13,7 @@
 
 #include "expected_matchers.hpp"
 #include "fake_adapter.hpp"
+#include "trace_file.hpp"
 
 namespace vantrel {
 namespace {
@@ -209,6 +210,30 @@ TEST(Capture, WaitSchedule) {
     EXPECT_EQ(tail, (Strings{"*LA:CAPTURE:STATUS?", "*LA:CAPTURE:TRIGGERED?", "*LA:CAPTURE:PROGRESS?"})) << c.name;
     EXPECT_EQ(rig.sent().size(), polls + 3) << c.name;
   }
+}
+
+// Check that a traced wait records each ready poll with its answer and the
+// time waited by then, beside the polls' own commands.
+TEST(Capture, WaitRecordsEachPollInTheTrace) {
+  testing::TraceFile trace;
+  FakeVisa visa;
+  int polls = 0;
+  visa.state->respond = [&](const std::string& command) {
+    if (command == "*STB?") return FakeReply::text(++polls >= 3 ? "1" : "0");
+    return FakeReply::text("0");
+  };
+  Adapter adapter = fake_adapter(visa, FakeClock(), 0, local_files(), trace.get());
+  ASSERT_TRUE(adapter.wait_for_capture(30s));
+  Strings waits;
+  std::size_t writes = 0;
+  for (const std::string& line : trace.lines()) {
+    if (line.starts_with(R"({"op":"wait_poll")")) waits.push_back(line);
+    if (line.starts_with(R"({"op":"write")")) ++writes;
+  }
+  EXPECT_EQ(waits, (Strings{R"({"op":"wait_poll","polls":1,"ready":false,"waited_us":0})",
+                            R"({"op":"wait_poll","polls":2,"ready":false,"waited_us":100000})",
+                            R"({"op":"wait_poll","polls":3,"ready":true,"waited_us":300000})"}));
+  EXPECT_EQ(writes, 6u);
 }
 
 // Check that `waited` runs to just after the last query, command time included.

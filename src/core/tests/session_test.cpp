@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "expected_matchers.hpp"
 #include "fake_visa.hpp"
+#include "trace_file.hpp"
 
 namespace vantrel {
 namespace {
@@ -27,8 +31,8 @@ struct Fixture {
   std::shared_ptr<testing::FakeVisaState> lib = visa.state;
   std::shared_ptr<testing::FakeClockState> time = clock.state;
 
-  std::expected<TestSession, Error> open(std::uint32_t app_type = 0) {
-    return TestSession::open_with(visa, clock, app_type, config);
+  std::expected<TestSession, Error> open(std::uint32_t app_type = 0, CommandTrace* trace = nullptr) {
+    return TestSession::open_with(visa, clock, app_type, config, trace);
   }
   std::size_t count_calls(std::string_view prefix) const {
     return std::count_if(lib->calls.begin(), lib->calls.end(),
@@ -228,6 +232,119 @@ TEST(SessionCommand, ZeroTimeoutFailsAtTheFirstPollOfARunningCommand) {
   ASSERT_TRUE(session);
   auto reply = session->command("*X");
   EXPECT_THAT(reply, FailsWith("command did not finish within 0ns"));
+}
+
+// Check that each group of library calls is one record of the trace, with
+// what every call of it returned, the status asked after a failure, the
+// attempts or polls and the virtual time it took, and that the library is
+// called exactly as it is without a trace.
+TEST(SessionTrace, RecordsEachGroupOfCalls) {
+  const auto slow = [](FakeReply reply, std::uint64_t polls) {
+    reply.running_polls = polls;
+    return reply;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> script;
+    std::function<void(TestSession&)> run;
+    std::vector<std::string> lines;  // after select, open
+  } cases[] = {
+      {"a reply after the spin phase and two sleeps",
+       [&](Fixture& f) { f.lib->replies = {slow(FakeReply::text("Zelkor,X"), 66)}; },
+       [](TestSession& s) { (void)s.command("*IDN?"); },
+       {R"({"op":"write","command":"*IDN?","result":1,"attempts":1,"us":0})",
+        R"({"op":"poll","result":1,"polls":67,"us":750})",
+        R"({"op":"read","result":8,"length":8,"reply":"Zelkor,X","buffer":4096,"attempts":1,"us":0})"}},
+      {"a write tried three times, then a failure with its status",
+       [](Fixture& f) {
+         int failures = 2;
+         f.lib->on_write = [failures](const std::string&) mutable -> std::optional<std::int32_t> {
+           if (failures-- > 0) return 6;  // FailedToCommunicate
+           return std::nullopt;
+         };
+         f.lib->replies = {FakeReply::fails(1005)};
+       },
+       [](TestSession& s) { (void)s.command("*LA:CAPTURE:START"); },
+       {R"({"op":"write","command":"*LA:CAPTURE:START","result":1,"attempts":3,"us":1250})",
+        R"({"op":"poll","result":2,"status":"LaSubWndInvalid","code":1005,"polls":1,"us":0})"}},
+      {"a write refused",
+       [](Fixture& f) { f.lib->on_write = [](const std::string&) { return std::optional<std::int32_t>(1004); }; },
+       [](TestSession& s) { (void)s.command("*STB?"); },
+       {R"({"op":"write","command":"*STB?","result":0,"status":"SwBusy","code":1004,"attempts":1,"us":0})"}},
+      {"a command abandoned at its time limit",
+       [](Fixture& f) {
+         f.config.command_timeout = 0s;
+         f.lib->replies = {FakeReply::forever()};
+       },
+       [](TestSession& s) { (void)s.command("*HANG"); },
+       {R"({"op":"write","command":"*HANG","result":1,"attempts":1,"us":0})",
+        R"({"op":"poll","result":3,"polls":1,"us":0})", R"({"op":"close","result":1,"after":"timeout","us":0})",
+        R"({"op":"open","result":1,"after":"timeout","us":0})"}},
+      {"a reply larger than the first buffer, cut in the record",
+       [](Fixture& f) { f.lib->replies = {FakeReply::text(std::string(5000, 'a'))}; },
+       [](TestSession& s) { (void)s.command("*BIG?"); },
+       {R"({"op":"write","command":"*BIG?","result":1,"attempts":1,"us":0})",
+        R"({"op":"poll","result":1,"polls":1,"us":0})",
+        R"({"op":"read","result":5000,"length":5000,"reply":")" + std::string(512, 'a') +
+            R"(","buffer":8192,"attempts":2,"us":0})"}},
+      {"a reply that is not UTF-8, an empty one, and none",
+       [](Fixture& f) {
+         f.lib->replies = {FakeReply::text("a\"b\\\xff\n"), FakeReply::text(""), FakeReply::none()};
+       },
+       [](TestSession& s) {
+         (void)s.command("*BAD?");
+         (void)s.command("*EMPTY?");
+         (void)s.command("*NONE");
+       },
+       {R"({"op":"write","command":"*BAD?","result":1,"attempts":1,"us":0})",
+        R"({"op":"poll","result":1,"polls":1,"us":0})",
+        R"({"op":"read","result":6,"length":6,"reply":"a\"b\\\\xff\n","buffer":4096,"attempts":1,"us":0})",
+        R"({"op":"write","command":"*EMPTY?","result":1,"attempts":1,"us":0})",
+        R"({"op":"poll","result":1,"polls":1,"us":0})",
+        R"({"op":"read","result":0,"status":"NoError","code":0,"length":0,"reply":"","buffer":4096,"attempts":1,"us":0})",
+        R"({"op":"write","command":"*NONE","result":1,"attempts":1,"us":0})",
+        R"({"op":"poll","result":0,"polls":1,"us":0})"}},
+  };
+  for (const Case& c : cases) {
+    testing::TraceFile trace;
+    Fixture traced;
+    Fixture plain;
+    c.script(traced);
+    c.script(plain);
+    {
+      auto session = traced.open(0, trace.get());
+      ASSERT_TRUE(session) << c.name;
+      c.run(*session);
+      auto untraced = plain.open();
+      ASSERT_TRUE(untraced) << c.name;
+      c.run(*untraced);
+    }
+    std::vector<std::string> expected = {R"({"op":"select","app_type":0,"result":1,"attempts":1,"us":0})",
+                                         R"({"op":"open","result":1,"us":0})"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back(R"({"op":"close","result":1,"us":0})");
+    EXPECT_EQ(trace.lines(), expected) << c.name;
+    EXPECT_EQ(traced.lib->calls, plain.lib->calls) << c.name;
+    EXPECT_EQ(traced.time->sleeps, plain.time->sleeps) << c.name;
+    EXPECT_TRUE(trace.warnings.empty()) << c.name;
+  }
+}
+
+// Check that selecting while the library is not ready is one record of all
+// the attempts, and that a refused connection records its status.
+TEST(SessionTrace, RecordsTheAttemptsToOpen) {
+  testing::TraceFile trace;
+  Fixture f;
+  auto clock = f.time;
+  f.lib->on_select = [clock](std::int32_t) -> std::optional<std::int32_t> {
+    if (clock->now < 20ms) return 9999;  // DllNotReady
+    return std::nullopt;
+  };
+  f.lib->on_open = [] { return std::optional<std::int32_t>(2); };  // ApplicationNotStarted
+  EXPECT_FALSE(f.open(100, trace.get()));
+  EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                               R"({"op":"select","app_type":100,"result":1,"attempts":3,"us":20000})",
+                               R"({"op":"open","result":0,"status":"ApplicationNotStarted","code":2,"us":0})"}));
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <regex>
 #include <utility>
 #include <variant>
 
 #include "expected_matchers.hpp"
 #include "export_text.hpp"
 #include "fake_adapter.hpp"
+#include "trace_file.hpp"
 #include "temp_dir.hpp"
 
 namespace vantrel {
@@ -67,7 +69,7 @@ struct FakeApp {
   }
   FakeApp(const FakeApp&) = delete;
 
-  Adapter adapter() { return fake_adapter(visa, clock); }
+  Adapter adapter(CommandTrace* trace = nullptr) { return fake_adapter(visa, clock, 0, local_files(), trace); }
 
   // The commands sent after the row and column counts.
   std::vector<std::string> exports() const {
@@ -347,6 +349,42 @@ TEST(QueryTransactions, NeverWrittenFileWaitsForTheCommandTimeout) {
   ASSERT_FALSE(page);
   EXPECT_GE(app.clock.state->now - start, std::chrono::seconds(30));
   EXPECT_LT(app.clock.state->now - start, std::chrono::seconds(31));
+}
+
+// Check that a traced query records its export wait: the file's name, the
+// rows waited for, the looks, the size, and why a wait failed.
+TEST(QueryTransactions, TraceRecordsTheExportWait) {
+  const auto export_waits = [](const testing::TraceFile& trace) {
+    std::vector<std::string> waits;
+    for (const std::string& line : trace.lines()) {
+      if (line.starts_with(R"({"op":"export_wait")")) waits.push_back(line);
+    }
+    return waits;
+  };
+  const std::string file = export_text(9);
+  {
+    testing::TraceFile trace;
+    FakeApp app(9, 3, file);
+    Adapter adapter = app.adapter(trace.get());
+    ASSERT_THAT(adapter.query_transactions({}), HasValue());
+    const auto waits = export_waits(trace);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_TRUE(std::regex_match(waits[0], std::regex(R"(\{"op":"export_wait","path":"vantrel-page-\d+-\d+\.csv",)"
+                                                      R"("rows":9,"looks":2,"size":)" +
+                                                      std::to_string(file.size()) + R"(,"us":\d+\})")))
+        << waits[0];
+  }
+  testing::TraceFile trace;
+  FakeApp app(9, 3);
+  Adapter adapter = app.adapter(trace.get());
+  ASSERT_FALSE(adapter.query_transactions({}));
+  const auto waits = export_waits(trace);
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_TRUE(std::regex_match(waits[0], std::regex(R"(\{"op":"export_wait","path":"vantrel-page-\d+-\d+\.csv",)"
+                                                    R"("rows":9,"looks":\d+,"size":0,"error":"could not make sense )"
+                                                    R"(of an export file the application never finished writing",)"
+                                                    R"("us":300\d{5}\})")))
+      << waits[0];
 }
 
 // Check the refusals that come before anything is exported.
