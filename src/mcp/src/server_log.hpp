@@ -1,0 +1,60 @@
+// The server's log: lines on standard error for whoever runs vantrel-mcp,
+// each starting with the UTC time and its level, written when their level is
+// at or above the one --log-level names. Every line is made here, so that
+// they read alike and none carries what a client sent.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace vantrel {
+
+/// From the fewest lines to the most: each level writes its own and those
+/// of the levels before it.
+enum class LogLevel { Error, Warn, Info, Debug };
+
+/// The level --log-level names ("error", "warn", "info", "debug").
+std::optional<LogLevel> log_level(std::string_view name);
+
+class ServerLog {
+ public:
+  /// Writes to `out` (standard error) the lines of `level` and below.
+  ServerLog(std::ostream& out, LogLevel level) : out_(out), level_(level) {}
+
+  /// A line at `level`: the time, the level's name, a blank, `message`.
+  void write(LogLevel level, std::string_view message);
+
+  // The events, each at its level.
+
+  /// warn: why the command trace stopped.
+  void trace_stopped(std::string_view message) { write(LogLevel::Warn, message); }
+  /// info: a session opened with the application; `again` after one was dropped.
+  void connected(bool again, std::string_view app_type, std::string_view server);
+  /// info: the connection let go after a failure that says it is gone.
+  void dropped(const Error& failure);
+  /// info: a client cancelled the call of `id` (JSON text) to `tool`.
+  void cancelled(std::string_view id, std::string_view tool);
+  /// info: a line of `bytes` bytes refused before it was read as a request,
+  /// for `reason` (never what the line held).
+  void refused(std::size_t bytes, std::string_view reason);
+  /// debug: a tool call answered after `took`; `failure` names its error's
+  /// kind when it failed.
+  void tool_call(std::string_view id, std::string_view tool, std::chrono::nanoseconds took,
+                 std::optional<std::string_view> failure);
+
+  bool writes(LogLevel level) const { return level <= level_; }
+
+ private:
+  std::mutex mutex_;
+  std::ostream& out_;
+  LogLevel level_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,69 @@
+// Check the server's log lines: the time and level first, each event's words,
+// and that a level writes its own lines and those before it, no others.
+#include "server_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The lines written, each with its time taken out after checking its form.
+std::vector<std::string> lines_of(const std::string& text) {
+  static const std::regex time(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z )");
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(std::regex_search(line, time)) << line;
+    lines.push_back(std::regex_replace(line, time, ""));
+  }
+  return lines;
+}
+
+void every_event(ServerLog& log) {
+  log.write(LogLevel::Error, "the session failed");
+  log.trace_stopped("could not write to the trace file t.jsonl: No space left on device; tracing stops");
+  log.connected(false, "alder", "Zelkor_Alder");
+  log.dropped(Error::Command{Status::Name::ConnectionNotValid});
+  log.connected(true, "alder", "Zelkor_Alder");
+  log.cancelled("7", "wait_for_capture");
+  log.refused(12, "not JSON");
+  log.tool_call("\"a\"", "capture_status", 1500us, std::nullopt);
+  log.tool_call("8", "open_capture", 2s, "busy");
+}
+
+TEST(ServerLog, LinesOfEachLevel) {
+  const std::vector<std::string> all = {
+      "error the session failed",
+      "warn could not write to the trace file t.jsonl: No space left on device; tracing stops",
+      "info connected to the application (alder, the server Zelkor_Alder)",
+      "info dropped the connection: command failed: ConnectionNotValid",
+      "info reconnected to the application (alder, the server Zelkor_Alder)",
+      "info call 7 (wait_for_capture) cancelled by the client",
+      "info refused a line of 12 bytes: not JSON",
+      "debug call \"a\" (capture_status) answered in 1.500 ms",
+      "debug call 8 (open_capture) failed (busy) in 2000.000 ms",
+  };
+  struct Case {
+    std::string_view name;
+    std::size_t lines;
+  } cases[] = {{"error", 1}, {"warn", 2}, {"info", 7}, {"debug", 9}};
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    const auto level = log_level(c.name);
+    ASSERT_TRUE(level) << c.name;
+    ServerLog log(out, *level);
+    every_event(log);
+    EXPECT_EQ(lines_of(out.str()), std::vector<std::string>(all.begin(), all.begin() + c.lines)) << c.name;
+  }
+  EXPECT_EQ(log_level("verbose"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantrel
