@@ -171,13 +171,14 @@ TEST(CliCommandLine, EverySubcommandsHelpHasItsTextsAndExamples) {
       {"wait-capture",
        {"Block until the application goes idle, then print where it ended up", "Seconds to wait before giving up"}},
       {"raw", {"Send a command verbatim and print any reply", "The full command, for example '*LA:CAPTURE:STATUS?'"}},
+      {"doctor", {"Check each link from vantrel to the application"}},
   };
   for (const auto& c : cases) {
     auto help = run_vantrel({c.subcommand, "--help"});
     EXPECT_EQ(help.status, 0) << c.subcommand;
     for (const char* text : c.texts) EXPECT_NE(help.out.find(text), std::string::npos) << c.subcommand << ": " << text;
     EXPECT_NE(help.out.find("Global options, before or after the subcommand: --library LIBRARY, --app-type APP_TYPE, "
-                            "--timeout TIMEOUT, --json"),
+                            "--timeout TIMEOUT, --trace FILE, --json"),
               std::string::npos)
         << help.out;
     const std::size_t examples = help.out.find("\nExamples:\n  vantrel ");

@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dynamic_library.hpp"
 #include "error.hpp"
@@ -46,6 +48,11 @@ struct PassedOverLibrary {
   friend bool operator==(const PassedOverLibrary&, const PassedOverLibrary&) = default;
 };
 
+/// The client library's seven exports, in the order they are resolved.
+inline constexpr std::string_view client_exports[] = {"viSelectAppType", "viOpenRM",  "viCloseRM",
+                                                      "viWrite",         "viRead",    "viErrCode",
+                                                      "viGetCommandResult"};
+
 /// The loaded client library: its seven entry points and the library handle.
 /// Destroying it unloads the library.
 class DynVisa {
@@ -65,6 +72,12 @@ class DynVisa {
   /// so that a setting that did not load is not dropped without a word.
   [[nodiscard]] static std::expected<DynVisa, Error> discover(
       const std::optional<std::filesystem::path>& explicit_path, std::optional<PassedOverLibrary>& passed_over);
+
+  /// The exports the file at `path` lacks, in the order they are resolved
+  /// (none for a complete library). Fails with the loader's error when it
+  /// does not load; it is unloaded again either way.
+  [[nodiscard]] static std::expected<std::vector<std::string_view>, LoaderError> missing_exports(
+      const std::filesystem::path& path);
 
   std::int32_t select_app_type(std::int32_t code) { return select_app_type_(code); }
   std::int32_t open_rm() { return open_rm_(); }

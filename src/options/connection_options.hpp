@@ -1,5 +1,6 @@
-// The three options both programs take to reach the application (--library,
-// --app-type, --timeout), as the command line gave them.
+// The options both programs take to reach the application (--library,
+// --app-type, --timeout) and to trace what they send it (--trace), as the
+// command line gave them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct ConnectionOptions {
   std::optional<std::string> library;  // as given
   std::string app_type = "alder";      // one of the app_types options
   std::uint64_t timeout = 0;           // seconds one command may run
+  std::optional<std::string> trace;    // the trace file, as given
 };
 
 /// The code of the --app-type value, which the parser has already checked.

@@ -40,7 +40,7 @@ inline CLI::Validator non_empty_path() {
                         "");
 }
 
-/// Declares the three options on `app`, writing into `options`; the timeout
+/// Declares the options on `app`, writing into `options`; the timeout
 /// defaults to `default_timeout` seconds.
 inline void add_connection_options(CLI::App& app, ConnectionOptions& options, std::uint64_t default_timeout) {
   app.add_option("--library", options.library,
@@ -58,6 +58,12 @@ inline void add_connection_options(CLI::App& app, ConnectionOptions& options, st
       ->type_name("TIMEOUT")
       ->check(whole_seconds())
       ->default_str(std::to_string(default_timeout));
+  app.add_option("--trace", options.trace,
+                 "Append a line to FILE for every call of the client library (the command, the reply, the status "
+                 "and the time it took), every wait for an export file and every poll of a wait, as JSON; the file "
+                 "is made private to you. Falls back to VANTREL_TRACE")
+      ->type_name("FILE")
+      ->check(non_empty_path());
 }
 
 }  // namespace vantrel

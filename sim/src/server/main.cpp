@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -70,6 +71,14 @@ int main(int argc, char** argv) {
   Application application(std::move(config));
   for (const Fault& fault : options.faults) application.inject(fault, SimClock::now());
   const std::string type = " (application type " + std::to_string(options.application.app_type) + ")";
+  // Written under the lock that runs one command at a time.
+  std::ofstream command_file;
+  Server::Log command_log;
+  if (options.command_log) {
+    command_file.open(*options.command_log, std::ios::app | std::ios::binary);
+    if (!command_file) return fail("cannot open the command log " + options.command_log->string());
+    command_log = [&command_file](std::string_view line) { command_file << line << '\n' << std::flush; };
+  }
 
   auto address = listening_address(options);
   if (!address) return fail(address.error());
@@ -79,7 +88,7 @@ int main(int argc, char** argv) {
     tcp->port = listener->port;
     std::cerr << "zelkor-sim: listening on 127.0.0.1:" << tcp->port << type << std::endl;
     std::cout << address_text(*tcp) << std::endl;
-    Server server(application, log, tcp->secret);
+    Server server(application, log, tcp->secret, command_log);
     server.run(listener->socket, stop->handle());
     return 0;
   }
@@ -92,7 +101,7 @@ int main(int argc, char** argv) {
   auto listener = listen_at(path);
   if (!listener) return fail(listener.error());
   std::cerr << "zelkor-sim: listening on " << path.string() << type << std::endl;
-  Server server(application, log, "");
+  Server server(application, log, "", command_log);
   server.run(*listener, stop->handle());
   listener->close();
   remove_socket_file(path);

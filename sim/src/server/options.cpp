@@ -54,6 +54,10 @@ std::variant<Options, Exit> parse_options(int argc, const char* const* argv) {
                  "Let no file the application writes grow past this many bytes (RLIMIT_FSIZE): a write "
                  "past it fails as on a full disk")
       ->type_name("BYTES");
+  app.add_option("--command-log", options.command_log,
+                 "Append a line to this file for every command: the command, the status answered and the "
+                 "length of the reply data (- for none), tab-separated; dropped and hung commands say so")
+      ->type_name("FILE");
   app.add_option("--fault", faults,
                  "Fault armed at start-up, as for *SIM:FAULT (repeatable): BUSY [n], DROP, NOTREADY ms, "
                  "SLOW ms [n], HANG, UNWRITTEN, GROWING, RESTOREFAIL [status], BADUTF8, IDNNODATA")

@@ -19,6 +19,7 @@ struct Options {
   ApplicationConfig application;
   std::vector<Fault> faults;                     // armed at start-up
   std::optional<std::uint64_t> file_size_limit;  // bytes a written file may hold
+  std::optional<std::filesystem::path> command_log;  // where each command answered is noted
 };
 
 // What the command line asks for: to run, or to leave at once with this text and status

@@ -12,6 +12,38 @@
 
 namespace zelkor_sim {
 
+std::string command_log_line(std::string_view command, const Outcome& outcome) {
+  std::string line;
+  for (const char c : command) {
+    switch (c) {
+      case '\\':
+        line += "\\\\";
+        break;
+      case '\t':
+        line += "\\t";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      default:
+        line += c;
+    }
+  }
+  switch (outcome.delivery) {
+    case Delivery::Drop:
+      return line + "\tdropped";
+    case Delivery::Hang:
+      return line + "\thung";
+    case Delivery::Answer:
+      break;
+  }
+  line += "\t" + std::to_string(outcome.reply.status) + "\t";
+  return line + (outcome.reply.data ? std::to_string(outcome.reply.data->size()) : "-");
+}
+
 void Server::run(const Socket& listener, Socket::Handle stop_handle) {
   const std::array<Socket::Handle, 2> handles{listener.handle(), stop_handle};
   for (;;) {
@@ -106,6 +138,7 @@ bool Server::handle(const Socket& socket, const std::string& command) {
   std::unique_lock lock(command_mutex_);
   Outcome outcome = application_.execute(command, SimClock::now());
   if (!outcome.note.empty()) log_(outcome.note);
+  if (command_log_) command_log_(command_log_line(command, outcome));
   switch (outcome.delivery) {
     case Delivery::Drop:
       return false;

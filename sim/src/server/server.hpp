@@ -17,14 +17,23 @@
 
 namespace zelkor_sim {
 
+/// A command's line in the command log: the command (backslashes, tabs and line breaks
+/// escaped), the status answered and the length of the reply data, "-" for none, tab-separated;
+/// "dropped" or "hung" in place of the status and length for a command that got no answer.
+std::string command_log_line(std::string_view command, const Outcome& outcome);
+
 class Server {
  public:
   using Log = std::function<void(std::string_view line)>;
 
   /// Every client's hello must carry `secret` (none on a Unix-domain socket, whose file only
-  /// its owner may open); one that does not is answered FailedToConnect and closed.
-  Server(Application& application, Log log, std::string secret)
-      : application_(application), log_(std::move(log)), secret_(std::move(secret)) {}
+  /// its owner may open); one that does not is answered FailedToConnect and closed. Each
+  /// command's line of the command log (command_log_line) goes to `command_log` when set.
+  Server(Application& application, Log log, std::string secret, Log command_log = {})
+      : application_(application),
+        log_(std::move(log)),
+        command_log_(std::move(command_log)),
+        secret_(std::move(secret)) {}
 
   /// Accepts connections on `listener` until `stop_handle` turns readable, then ends every
   /// connection and returns once all of their threads have finished.
@@ -45,6 +54,7 @@ class Server {
 
   Application& application_;
   Log log_;
+  Log command_log_;
   const std::string secret_;
   std::mutex command_mutex_;  // one command at a time, across connections
   std::list<Connection> connections_;  // touched by the accepting thread only

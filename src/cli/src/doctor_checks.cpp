@@ -161,6 +161,9 @@ ChainLink identity_link(const std::expected<std::string, Error>& identity) {
 }
 
 ChainLink status_link(const std::expected<CaptureStatus, Error>& status) {
+  if (!status && means_page_not_open(status.error())) {
+    return ok("status", "not answered, since no logic analyzer page is open (" + status.error().message() + ")");
+  }
   if (!status) return broken("status", "a status query failed: " + status.error().message(), send_the_trace);
   std::string found = one_line(status->state);
   found += status->ready ? ", ready" : ", busy";
@@ -201,14 +204,14 @@ ChainLink reports_link(const std::expected<std::uint64_t, Error>& logic_analyzer
   return ok("reports", std::move(found));
 }
 
-ChainLink temp_folder_link(const std::expected<std::string, Error>& folder) {
+ChainLink temp_folder_link(const std::expected<std::string, std::string>& folder) {
   if (folder) return ok("temp folder", "made " + *folder + ", a file written in it, read back and removed");
 #ifdef _WIN32
   constexpr std::string_view remedy = "set TEMP to a folder of yours that exists";
 #else
   constexpr std::string_view remedy = "set TMPDIR to a folder of yours that exists and that others cannot write to";
 #endif
-  return broken("temp folder", folder.error().message(), remedy);
+  return broken("temp folder", folder.error(), remedy);
 }
 
 ChainLink console_link(std::optional<ConsoleCodePages> pages) {

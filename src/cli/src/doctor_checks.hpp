@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture.hpp"
+#include "console.hpp"
 #include "error.hpp"
 
 namespace vantrel {
@@ -63,7 +64,8 @@ ChainLink connection_link(std::uint32_t code, const Error* open_error);
 /// "identity": the reply to *IDN?, or why there is none.
 ChainLink identity_link(const std::expected<std::string, Error>& identity);
 
-/// "status": the four status queries' answers, or the first failure.
+/// "status": the four status queries' answers, or the first failure; one
+/// that says no page is open is no fault.
 ChainLink status_link(const std::expected<CaptureStatus, Error>& status);
 
 /// "reports": which report pages are open, from the row counts of the
@@ -73,14 +75,9 @@ ChainLink reports_link(const std::expected<std::uint64_t, Error>& logic_analyzer
                        const std::expected<std::uint64_t, Error>& exerciser);
 
 /// "temp folder": the private folder made in the user's temporary folder,
-/// with a file written in it, read back and removed; or why not.
-ChainLink temp_folder_link(const std::expected<std::string, Error>& folder);
-
-/// The code pages of a console, on Windows.
-struct ConsoleCodePages {
-  unsigned input;
-  unsigned output;
-};
+/// with a file written in it, read back and removed (its path); or why not,
+/// in words.
+ChainLink temp_folder_link(const std::expected<std::string, std::string>& folder);
 
 /// "console": the console's code pages, or that there is none (output goes
 /// to a pipe or a file).

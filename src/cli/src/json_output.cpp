@@ -6,6 +6,7 @@
 
 #include "capture_records.hpp"
 #include "codec.hpp"
+#include "doctor_checks.hpp"
 #include "image_records.hpp"
 #include "json_value.hpp"
 #include "mcp_error.hpp"
@@ -50,6 +51,16 @@ std::string compare_json(BaselineComparison comparison) { return written(compare
 std::string export_report_json(ExportedReport exported) { return written(export_report_result(std::move(exported))); }
 std::string export_image_json(const WaveformImage& image) { return written(waveform_image_result(image)); }
 
+std::string doctor_json(const std::vector<ChainLink>& links) {
+  Json list = Json::array();
+  for (const ChainLink& link : links) {
+    Json entry = {{"link", link.name}, {"state", state_word(link.state)}, {"found", link.found}};
+    if (!link.remedy.empty()) entry["remedy"] = link.remedy;
+    list.push_back(std::move(entry));
+  }
+  return compact(Json{{"holds", chain_holds(links)}, {"links", std::move(list)}});
+}
+
 std::string error_json(const Error& error, bool unsafe_to_repeat, const std::optional<SentPath>& path) {
   McpError mapped = to_mcp_error(error, unsafe_to_repeat, path);
   Json out = {{"message", std::move(mapped.message)}};
@@ -64,5 +75,7 @@ std::string failure_json(const Failure& failure, std::string_view kind) {
   if (!reason.empty()) out["reason"] = std::move(reason);
   return compact(out) + "\n";
 }
+
+std::string warning_json(std::string_view message) { return compact(Json{{"warning", message}}) + "\n"; }
 
 }  // namespace vantrel

@@ -17,6 +17,7 @@
 namespace vantrel {
 
 struct BaselineComparison;
+struct ChainLink;
 struct CaptureStatus;
 struct CaptureWait;
 struct ExportedReport;
@@ -40,6 +41,9 @@ std::string intervals_json(TransactionIntervals intervals);
 std::string compare_json(BaselineComparison comparison);
 std::string export_report_json(ExportedReport exported);
 std::string export_image_json(const WaveformImage& image);
+/// doctor's: whether the chain holds, and each link's name, state (its word
+/// in the text), what was found and, for a broken link, what to do.
+std::string doctor_json(const std::vector<ChainLink>& links);
 
 /// A core error, and a line end: an object of the error's message and the
 /// members of the data object vantrel-mcp gives it ("kind", "retryable" and
@@ -50,5 +54,9 @@ std::string error_json(const Error& error, bool unsafe_to_repeat, const std::opt
 /// A failure of the program's own, not a core error, and a line end: its
 /// message, `kind`, "retryable" false, and its causes joined as "reason".
 std::string failure_json(const Failure& failure, std::string_view kind);
+
+/// A warning of something that did not fail the subcommand (a trace that
+/// stopped), and a line end: {"warning": message}.
+std::string warning_json(std::string_view message);
 
 }  // namespace vantrel

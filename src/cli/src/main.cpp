@@ -16,6 +16,7 @@
 
 #include "cli_adapter.hpp"
 #include "clock.hpp"
+#include "command_trace.hpp"
 #include "declarer.hpp"
 #include "docs_option.hpp"
 #include "error.hpp"
@@ -80,6 +81,10 @@ constexpr Subcommand subcommands[] = {
      "vantrel wait-capture\nvantrel wait-capture --timeout 600"},
     {"raw", "Send a command verbatim and print any reply", declare_raw,
      "vantrel raw '*LA:CAPTURE:STATUS?'\nvantrel raw '*IDN?'"},
+    {"doctor",
+     "Check each link from vantrel to the application, from the client library to the temporary folder, and say "
+     "which is broken; exit status 1 when one is",
+     declare_doctor, "vantrel doctor\nvantrel --library /opt/zelkor/Vantrel64.dll doctor --json"},
 };
 
 /// What ends a subcommand's help: the global options it also takes, and its
@@ -87,7 +92,7 @@ constexpr Subcommand subcommands[] = {
 std::string help_footer(std::string_view examples) {
   std::string footer =
       "Global options, before or after the subcommand: --library LIBRARY, --app-type APP_TYPE, --timeout TIMEOUT, "
-      "--json (vantrel --help says what they do)\n\nExamples:\n";
+      "--trace FILE, --json (vantrel --help says what they do)\n\nExamples:\n";
   while (!examples.empty()) {
     const std::size_t end = examples.find('\n');
     footer += "  " + std::string(examples.substr(0, end)) + "\n";
@@ -108,6 +113,7 @@ constexpr ManSection manual_sections[] = {
      "compare found the report changed against its baseline."},
     {"ENVIRONMENT",
      "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
+     "VANTREL_TRACE: the trace file when --trace is not given.\n\n"
      "TMPDIR: where transactions makes the folder of the file the application writes the report to."},
     {"SEE ALSO", "vantrel-mcp(1)"},
 };
@@ -135,8 +141,42 @@ bool output_written(const Invocation& invocation) {
   return false;
 }
 
+/// Prints a subcommand's outcome: its lines and summary lines, or with
+/// --json its document; the exit status.
+int print(const Invocation& invocation, const Outcome& done) {
+  if (invocation.json) {
+    std::cout << done.json << '\n' << std::flush;
+  } else {
+    std::cout << done.out << std::flush;
+    std::cerr << done.summary << std::flush;
+  }
+  return output_written(invocation) ? done.status : 1;
+}
+
+/// The trace that --trace or VANTREL_TRACE names, when one does and it
+/// opens; a trace that does not open, or stops later, is warned of on
+/// standard error and never fails the subcommand.
+std::optional<CommandTrace> open_trace(const Invocation& invocation) {
+  const auto path = trace_path(invocation.options.trace);
+  if (!path) return std::nullopt;
+  const bool json = invocation.json;
+  const auto warn = [json](const std::string& message) {
+    std::cerr << (json ? warning_json(message) : warning_text(message)) << std::flush;
+  };
+  auto trace = CommandTrace::open(*path, warn);
+  if (!trace) {
+    warn(trace.error());
+    return std::nullopt;
+  }
+  return std::move(*trace);
+}
+
 int connect_and_run(const Invocation& invocation) {
   const ConnectionOptions& options = invocation.options;
+  // Made first, so that it outlives the session whose closing it records.
+  std::optional<CommandTrace> trace = open_trace(invocation);
+  CommandTrace* traced = trace ? &*trace : nullptr;
+  if (invocation.examine) return print(invocation, invocation.examine(options, traced));
   std::optional<std::filesystem::path> library;
   if (options.library) library = path_from_utf8(*options.library);
   std::optional<PassedOverLibrary> passed_over;
@@ -149,7 +189,7 @@ int connect_and_run(const Invocation& invocation) {
   SessionConfig config;
   config.command_timeout = seconds_limit(options.timeout);
   auto session = Session<DynVisa, SystemClock>::open_with(std::move(*visa), SystemClock(),
-                                                         app_type_code(options), config);
+                                                         app_type_code(options), config, traced);
   if (!session) {
     report(invocation, session.error(), with_causes("could not connect to the application", session.error()));
     return 1;
@@ -162,13 +202,7 @@ int connect_and_run(const Invocation& invocation) {
     report(invocation, done.error().error, from_error(done.error().error), done.error().path);
     return 1;
   }
-  if (invocation.json) {
-    std::cout << done->json << '\n' << std::flush;
-  } else {
-    std::cout << done->out << std::flush;
-    std::cerr << done->summary << std::flush;
-  }
-  return output_written(invocation) ? done->status : 1;
+  return print(invocation, *done);
 }
 
 // The program's options and `declared` of its subcommands.

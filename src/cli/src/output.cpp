@@ -76,6 +76,8 @@ std::string failure_text(const Failure& f) {
   return out;
 }
 
+std::string warning_text(std::string_view message) { return "Warning: " + std::string(message) + "\n"; }
+
 std::string shortest_decimal(double value) {
   char text[400];  // room for every double in fixed notation
   auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);

@@ -49,6 +49,10 @@ Failure from_error(const Error& error);
 /// (after an empty line when there are causes).
 std::string failure_text(const Failure& failure);
 
+/// A warning of something that did not fail the subcommand (a trace that
+/// stopped): "Warning: {message}" and a line feed.
+std::string warning_text(std::string_view message);
+
 /// The shortest decimal form that reads back as the same number, with no
 /// exponent and no point when whole: 42.5, 100.
 std::string shortest_decimal(double value);

@@ -22,6 +22,8 @@
 
 namespace vantrel {
 
+class CommandTrace;
+
 // The adapter the command line drives (cli_adapter.hpp), by name alone.
 template <VisaApi V, Clock C>
 class VantrelAdapter;
@@ -60,17 +62,25 @@ struct RunFailure {
 /// main to report. While it waits it may keep `status` up to date.
 using Runner = std::function<std::expected<Outcome, RunFailure>(CliAdapter& adapter, StatusLine& status)>;
 
+/// What a subcommand that checks the way to the application runs in place
+/// of a Runner (doctor): it loads the library and connects by itself,
+/// recording in `trace` when there is one, and gives its outcome, whose
+/// status says whether the way holds.
+using Examiner = std::function<Outcome(const ConnectionOptions& options, CommandTrace* trace)>;
+
 /// Whether sending a subcommand's command again could apply it twice, as the
 /// MCP tool of the same operation says in its errors.
 enum class Repeat { Safe, Unsafe };
 
 /// What the command line asked for: how to reach the application, how to
-/// print, and, once a subcommand was parsed, what to run.
+/// print, and, once a subcommand was parsed, what to run (`run`, or
+/// `examine` in its place).
 struct Invocation {
   ConnectionOptions options;
   bool json = false;
   Repeat repeat = Repeat::Safe;
   Runner run;
+  Examiner examine;
 };
 
 class Declarer;
@@ -78,8 +88,9 @@ class Declarer;
 // The units. Each declares its subcommand's options and what happens once it
 // is parsed: at least invocation.run set (and perhaps invocation.options
 // adjusted). They are grouped by what they work on: subcommands/instrument.cpp
-// (idn, raw), subcommands/capture.cpp, subcommands/report.cpp and
-// subcommands/image.cpp.
+// (idn, raw), subcommands/capture.cpp, subcommands/report.cpp,
+// subcommands/image.cpp and subcommands/doctor.cpp; the doctor sets
+// invocation.examine in place of run.
 void declare_idn(Declarer& command);
 void declare_open(Declarer& command);
 void declare_export_image(Declarer& command);
@@ -94,5 +105,6 @@ void declare_stop_capture(Declarer& command);
 void declare_capture_status(Declarer& command);
 void declare_wait_capture(Declarer& command);
 void declare_raw(Declarer& command);
+void declare_doctor(Declarer& command);
 
 }  // namespace vantrel

@@ -66,6 +66,12 @@ TEST(DoctorChecks, LinesOfEachLink) {
        "ok\tstatus\tCapturing, busy, triggered, 42.5%\n"},
       {status_link(CaptureStatus{std::nullopt, "Analysis\tFinished", true, false}),
        "ok\tstatus\tAnalysis Finished, ready, not triggered, no progress figure\n"},
+      {status_link(std::unexpected(Error::PreconditionFailed{"LA"})),
+       "ok\tstatus\tnot answered, since no logic analyzer page is open (command needs the LA page to be open "
+       "first)\n"},
+      {status_link(std::unexpected(Error::Timeout{std::chrono::seconds(30)})),
+       "FAIL\tstatus\ta status query failed: command did not finish within 30s\trun the failing command again with "
+       "--trace FILE and send us the trace with this output\n"},
       {reports_link(9, std::unexpected(Error::PreconditionFailed{"PX"})),
        "ok\treports\tthe Logic Analyzer decode report: 9 rows; the Exerciser report: not open\n"},
       {reports_link(std::unexpected(Error::PreconditionFailed{"LA"}), std::unexpected(Error::Command{N::NotSupported})),
@@ -85,7 +91,7 @@ TEST(DoctorChecks, LinesOfEachLink) {
 }
 
 TEST(DoctorChecks, TempFolderThatCannotBeMade) {
-  const auto link = temp_folder_link(std::unexpected(Error::TempDirUnavailable{"/nowhere", "No such file or directory"}));
+  const auto link = temp_folder_link(std::unexpected(std::string("could not make a temporary folder in /nowhere: No such file or directory")));
   EXPECT_EQ(link.state, LinkState::Fail);
   EXPECT_EQ(link.found, "could not make a temporary folder in /nowhere: No such file or directory");
 #ifdef _WIN32
@@ -103,7 +109,7 @@ TEST(DoctorChecks, Summary) {
   EXPECT_EQ(chain_summary(holding), "# every link holds\n");
   const std::vector<ChainLink> broken = {library_link({{"/x/libVantrel64.so", "--library", not_found}}),
                                          exports_link({{"/x/libVantrel64.so", "--library", not_found}}, {}),
-                                         temp_folder_link(std::unexpected(Error::TempDirUnavailable{"/t", "gone"}))};
+                                         temp_folder_link(std::unexpected(std::string("gone")))};
   EXPECT_FALSE(chain_holds(broken));
   EXPECT_EQ(chain_summary(broken), "# broken: library, temp folder\n");
 }

@@ -13,12 +13,12 @@ std::optional<std::filesystem::path> path_from_env() {
   return path_from_utf8(*value);
 }
 
-std::vector<std::filesystem::path> candidate_paths(const std::optional<std::filesystem::path>& explicit_path,
+std::vector<LibraryCandidate> discovery_candidates(const std::optional<std::filesystem::path>& explicit_path,
                                                    const std::optional<std::filesystem::path>& env_path) {
-  std::vector<std::filesystem::path> out;
-  if (explicit_path) out.push_back(*explicit_path);
-  if (env_path) out.push_back(*env_path);
-  out.push_back(default_library_name());
+  if (explicit_path) return {{*explicit_path, CandidateOrigin::Option}};
+  std::vector<LibraryCandidate> out;
+  if (env_path) out.push_back({*env_path, CandidateOrigin::Environment});
+  out.push_back({default_library_name(), CandidateOrigin::DefaultName});
   return out;
 }
 

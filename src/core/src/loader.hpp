@@ -15,9 +15,19 @@ std::filesystem::path default_library_name();
 /// VANTREL_LIBRARY as a path; absent when unset or empty.
 std::optional<std::filesystem::path> path_from_env();
 
-/// The explicit path if given, then the environment path if given, then the
-/// default name.
-std::vector<std::filesystem::path> candidate_paths(const std::optional<std::filesystem::path>& explicit_path,
+/// Where a candidate for the client library comes from.
+enum class CandidateOrigin { Option, Environment, DefaultName };
+
+struct LibraryCandidate {
+  std::filesystem::path path;
+  CandidateOrigin origin;
+  friend bool operator==(const LibraryCandidate&, const LibraryCandidate&) = default;
+};
+
+/// The candidates discovery tries, in order: the explicit path alone when
+/// given (the others are not tried then), else the environment path when
+/// given and the default name.
+std::vector<LibraryCandidate> discovery_candidates(const std::optional<std::filesystem::path>& explicit_path,
                                                    const std::optional<std::filesystem::path>& env_path);
 
 struct PassedOverLibrary;

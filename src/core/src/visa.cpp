@@ -25,13 +25,13 @@ std::expected<DynVisa, Error> DynVisa::load(const std::filesystem::path& path) {
     if (!address) missing = name;
     slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(address);
   };
-  resolve("viSelectAppType", visa.select_app_type_);
-  resolve("viOpenRM", visa.open_rm_);
-  resolve("viCloseRM", visa.close_rm_);
-  resolve("viWrite", visa.write_);
-  resolve("viRead", visa.read_);
-  resolve("viErrCode", visa.err_code_);
-  resolve("viGetCommandResult", visa.get_command_result_);
+  resolve(client_exports[0], visa.select_app_type_);
+  resolve(client_exports[1], visa.open_rm_);
+  resolve(client_exports[2], visa.close_rm_);
+  resolve(client_exports[3], visa.write_);
+  resolve(client_exports[4], visa.read_);
+  resolve(client_exports[5], visa.err_code_);
+  resolve(client_exports[6], visa.get_command_result_);
   if (!missing.empty()) return std::unexpected(Error::MissingSymbol{shown, missing});
   return visa;
 }
@@ -43,24 +43,34 @@ std::expected<DynVisa, Error> DynVisa::discover(const std::optional<std::filesys
 
 std::expected<DynVisa, Error> DynVisa::discover(const std::optional<std::filesystem::path>& explicit_path,
                                                 std::optional<PassedOverLibrary>& passed_over) {
-  auto candidates = candidate_paths(explicit_path, path_from_env());
+  const auto candidates = discovery_candidates(explicit_path, path_from_env());
   if (candidates.empty()) return std::unexpected(Error::LibraryNotFound{});
-  if (explicit_path) return load(candidates.front());
-
   std::optional<Error> first_failure;
   std::string first_path;
-  for (const auto& path : candidates) {
-    auto visa = load(path);
+  for (const auto& candidate : candidates) {
+    auto visa = load(candidate.path);
     if (visa) {
-      if (first_failure) passed_over = PassedOverLibrary{std::move(first_path), std::move(*first_failure), path_text(path)};
+      if (first_failure) {
+        passed_over = PassedOverLibrary{std::move(first_path), std::move(*first_failure), path_text(candidate.path)};
+      }
       return visa;
     }
     if (!first_failure) {
       first_failure = std::move(visa.error());
-      first_path = path_text(path);
+      first_path = path_text(candidate.path);
     }
   }
   return std::unexpected(std::move(*first_failure));
+}
+
+std::expected<std::vector<std::string_view>, LoaderError> DynVisa::missing_exports(const std::filesystem::path& path) {
+  auto library = DynamicLibrary::open(path);
+  if (!library) return std::unexpected(std::move(library.error()));
+  std::vector<std::string_view> missing;
+  for (std::string_view name : client_exports) {
+    if (!library->symbol(name.data())) missing.push_back(name);
+  }
+  return missing;
 }
 
 }  // namespace vantrel

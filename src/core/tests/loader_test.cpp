@@ -49,16 +49,17 @@ class ScopedLibraryVariable {
 
 TEST(Loader, CandidatesInOrder) {
   using P = std::optional<std::filesystem::path>;
+  using O = CandidateOrigin;
   struct Case {
     P explicit_path, env_path;
-    std::vector<std::filesystem::path> expected;
+    std::vector<LibraryCandidate> expected;
   } cases[] = {
-      {P{"/a.so"}, P{"/b.so"}, {"/a.so", "/b.so", default_library_name()}},
-      {std::nullopt, P{"/b.so"}, {"/b.so", default_library_name()}},
-      {P{"/a.so"}, std::nullopt, {"/a.so", default_library_name()}},
-      {std::nullopt, std::nullopt, {default_library_name()}},
+      {P{"/a.so"}, P{"/b.so"}, {{"/a.so", O::Option}}},
+      {std::nullopt, P{"/b.so"}, {{"/b.so", O::Environment}, {default_library_name(), O::DefaultName}}},
+      {P{"/a.so"}, std::nullopt, {{"/a.so", O::Option}}},
+      {std::nullopt, std::nullopt, {{default_library_name(), O::DefaultName}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(candidate_paths(c.explicit_path, c.env_path), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(discovery_candidates(c.explicit_path, c.env_path), c.expected);
 }
 
 TEST(Loader, EmptyVariableCountsAsUnset) {
@@ -83,6 +84,14 @@ TEST(Loader, MissingExportIsNamed) {
   auto visa = DynVisa::load(lacking_library);
   ASSERT_FALSE(visa);
   EXPECT_EQ(visa.error(), Error(Error::MissingSymbol{lacking_library.string(), "viErrCode"}));
+}
+
+// Check that every export a library lacks is listed, and that a file that
+// does not load gives the loader's error.
+TEST(Loader, MissingExportsAreListed) {
+  EXPECT_EQ(DynVisa::missing_exports(complete_library), std::vector<std::string_view>{});
+  EXPECT_EQ(DynVisa::missing_exports(lacking_library), std::vector<std::string_view>{"viErrCode"});
+  EXPECT_FALSE(DynVisa::missing_exports(complete_library.parent_path() / "absent.so"));
 }
 
 // The loader's message for `path`, which must fail to load.

@@ -1,0 +1,8 @@
+// The console on POSIX: a terminal has no code page of its own.
+#include "console.hpp"
+
+namespace vantrel {
+
+std::optional<ConsoleCodePages> console_code_pages() { return std::nullopt; }
+
+}  // namespace vantrel

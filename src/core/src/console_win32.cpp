@@ -1,0 +1,16 @@
+// The console on Windows: GetConsoleCP and GetConsoleOutputCP, which give 0
+// to a process without a console.
+#include "console.hpp"
+
+#include <windows.h>
+
+namespace vantrel {
+
+std::optional<ConsoleCodePages> console_code_pages() {
+  const UINT input = GetConsoleCP();
+  const UINT output = GetConsoleOutputCP();
+  if (input == 0 && output == 0) return std::nullopt;
+  return ConsoleCodePages{input, output};
+}
+
+}  // namespace vantrel
