@@ -25,8 +25,13 @@ bool ends_connection(const Error& error) {
 }
 
 Engine::Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type,
-               Warn warn)
-    : library_path_(std::move(library_path)), config_(config), app_type_(app_type), warn_(std::move(warn)) {}
+               Warn warn, CommandTrace* trace, ServerLog* log)
+    : library_path_(std::move(library_path)),
+      trace_(trace),
+      log_(log),
+      config_(config),
+      app_type_(app_type),
+      warn_(std::move(warn)) {}
 
 std::expected<McpAdapter*, Error> Engine::adapter() {
   if (!loaded_library_) {
@@ -38,15 +43,23 @@ std::expected<McpAdapter*, Error> Engine::adapter() {
   }
   if (!adapter_) {
     auto session = Session<SharedVisa<DynVisa>, SystemClock>::open_with(SharedVisa<DynVisa>(loaded_library_),
-                                                                        SystemClock(), app_type_, config_);
+                                                                        SystemClock(), app_type_, config_, trace_);
     if (!session) return std::unexpected(std::move(session.error()));
     adapter_.emplace(std::move(*session));
+    if (log_) log_->connected(dropped_, app_type_);
   }
   return &*adapter_;
 }
 
 void Engine::note_failure(const Error& error) {
-  if (ends_connection(error)) adapter_.reset();
+  if (!adapter_ || !ends_connection(error)) return;
+  adapter_.reset();
+  dropped_ = true;
+  if (log_) log_->dropped(error);
+}
+
+void Engine::serve_call(std::string_view tool, std::string_view id) {
+  if (trace_) trace_->serve_call(tool, id);
 }
 
 }  // namespace vantrel

@@ -18,8 +18,10 @@
 
 #include "adapter.hpp"
 #include "clock.hpp"
+#include "command_trace.hpp"
 #include "error.hpp"
 #include "job_fault.hpp"
+#include "server_log.hpp"
 #include "session.hpp"
 #include "visa.hpp"
 
@@ -41,15 +43,24 @@ SessionConfig server_session_config(std::uint64_t timeout_seconds);
 /// ConnectionNotValid or ConnectionLost.
 bool ends_connection(const Error& error);
 
+/// The tool call a job serves, as the command trace names it: the tool, and
+/// the request's JSON-RPC id as JSON text.
+struct CallLabel {
+  std::string_view tool;
+  std::string id;
+};
+
 class Engine {
  public:
   /// Where the engine tells of a library setting it passed over (a line
   /// without its end), once, at the discovery that passed over it.
   using Warn = std::function<void(const std::string& line)>;
 
-  /// Loads nothing and connects to nothing.
+  /// Loads nothing and connects to nothing. Its sessions record in `trace`
+  /// and its connections come and go in `log`, when given; both must outlive
+  /// the engine.
   Engine(std::optional<std::filesystem::path> library_path, SessionConfig config, std::uint32_t app_type,
-         Warn warn = {});
+         Warn warn = {}, CommandTrace* trace = nullptr, ServerLog* log = nullptr);
 
   /// The live adapter, discovering the library and connecting first when
   /// needed. A failed discovery is not remembered, so the next call tries
@@ -60,13 +71,20 @@ class Engine {
   /// connection; the loaded library stays.
   void note_failure(const Error& error);
 
+  /// Names the tool call that the trace's records serve from now on; an
+  /// empty tool for none.
+  void serve_call(std::string_view tool, std::string_view id);
+
  private:
   std::optional<std::filesystem::path> library_path_;
   std::shared_ptr<DynVisa> loaded_library_;
+  CommandTrace* trace_;
+  ServerLog* log_;
   std::optional<McpAdapter> adapter_;
   SessionConfig config_;
   std::uint32_t app_type_;
   Warn warn_;
+  bool dropped_ = false;  // a connection was let go, so the next is a reconnection
 };
 
 /// The engine behind its one lock. Jobs run strictly one at a time, each
@@ -82,8 +100,9 @@ class SharedEngine {
   /// first. A job that throws gives JobFault::Threw, and every later one
   /// JobFault::Poisoned. A stop requested through `stop` by the time the
   /// lock is taken gives Cancelled, neither connecting nor running the job.
+  /// What the job records in the trace is labelled with the call it serves.
   template <typename Job>
-  auto with_engine(Job&& job, std::stop_token stop = {})
+  auto with_engine(Job&& job, std::stop_token stop = {}, const CallLabel& call = {})
       -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, ToolFailure>;
 
  private:
@@ -93,13 +112,19 @@ class SharedEngine {
 };
 
 template <typename Job>
-auto SharedEngine::with_engine(Job&& job, std::stop_token stop)
+auto SharedEngine::with_engine(Job&& job, std::stop_token stop, const CallLabel& call)
     -> std::expected<typename std::invoke_result_t<Job&, McpAdapter&>::value_type, ToolFailure> {
   using Value = typename std::invoke_result_t<Job&, McpAdapter&>::value_type;
   using Result = std::expected<Value, ToolFailure>;
   std::lock_guard lock(mutex_);
   if (poisoned_) return Result(std::unexpect, JobFault{JobFault::Poisoned{}});
   if (stop.stop_requested()) return Result(std::unexpect, Error::Cancelled{});
+  // Until the job ends, however it ends.
+  struct Serving {
+    Engine& engine;
+    ~Serving() { engine.serve_call({}, {}); }
+  } serving{engine_};
+  engine_.serve_call(call.tool, call.id);
   try {
     auto adapter = engine_.adapter();
     if (!adapter) {

@@ -269,7 +269,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     keep_alive_ = request.keep_alive();
     Read read = read_message(request.body());
-    if (read.refusal) return finish(response_text(400, "", *read.refusal, keep_alive_));
+    if (read.refusal) return finish(response_text(400, "", read.refusal->response, keep_alive_));
     if (auto refusal = refused_headers(request, read.message)) return finish(std::move(*refusal));
     if (!read.batch && (!read.message || !read.message->id)) {
       // A notification, or a response of the client's: accepted, nothing to answer.

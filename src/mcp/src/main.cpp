@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "command_trace.hpp"
 #include "docs_option.hpp"
 #include "engine.hpp"
 #include "engine_queue.hpp"
@@ -30,6 +31,7 @@
 #include "platform_start.hpp"
 #include "platform_text.hpp"
 #include "server.hpp"
+#include "server_log.hpp"
 #include "signal_cleanup.hpp"
 #include "stdio_transport.hpp"
 #include "token_file.hpp"
@@ -55,7 +57,8 @@ constexpr std::string_view instructions =
 // What the manual page says beyond the declarations.
 constexpr ManSection manual_sections[] = {
     {"DESCRIPTION",
-     "Speaks MCP (newline-delimited JSON-RPC 2.0) on standard input and output and writes nothing else there. "
+     "Speaks MCP (newline-delimited JSON-RPC 2.0) on standard input and output and writes nothing else there; "
+     "standard error carries the lines of --log-level, each starting with the UTC time and the level. "
      "It loads the client library and connects on the first tool call, and reconnects after the connection is lost. "
      "Register it with an MCP host by giving this program and its options."},
     {"EXIT STATUS",
@@ -63,6 +66,7 @@ constexpr ManSection manual_sections[] = {
      "be written; 2 for a usage error."},
     {"ENVIRONMENT",
      "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
+     "VANTREL_TRACE: the trace file when --trace is not given.\n\n"
      "VANTREL_MCP_TOKEN: the bearer token of --http when --token-file is not given.\n\n"
      "TMPDIR: where query_transactions makes the folder of the file the application writes the report to."},
     {"SEE ALSO", "vantrel(1)"},
@@ -123,6 +127,14 @@ int run(int argc, char** argv) {
 
   ConnectionOptions cli;
   add_connection_options(app, cli, 300);
+  std::string level_name = "warn";
+  app.add_option("--log-level", level_name,
+                 "What to write on standard error: error, only a fault that stops the server running calls; warn, also a "
+                 "trace that stops; info, also each connection made, made again and dropped, each call cancelled and "
+                 "each line refused; debug, also each tool call with its duration")
+      ->type_name("LEVEL")
+      ->check(CLI::IsMember({"error", "warn", "info", "debug"}))
+      ->default_str("warn");
   std::string tool_errors = "jsonrpc";
   app.add_option("--tool-errors", tool_errors,
                  "How a failed tool call is answered: jsonrpc, a JSON-RPC error; result, a tool result with "
@@ -186,15 +198,28 @@ int run(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
 
+  // The log and the trace outlive the engine, whose sessions write to them.
+  ServerLog log(std::cerr, *log_level(level_name));
+  std::optional<CommandTrace> trace;
+  if (const auto path = trace_path(cli.trace)) {
+    auto opened = CommandTrace::open(*path, [&log](const std::string& message) { log.trace_stopped(message); });
+    if (opened) {
+      trace.emplace(std::move(*opened));
+    } else {
+      log.trace_stopped(opened.error());
+    }
+  }
+
   std::optional<std::filesystem::path> library_path;
   if (cli.library) library_path = path_from_utf8(*cli.library);
   auto engine = std::make_shared<SharedEngine>(
       Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code(cli),
              // One line beyond the fatal reports, for a setting that would otherwise be dropped without a word.
-             [](const std::string& line) { std::cerr << line << '\n' << std::flush; }));
+             [](const std::string& line) { std::cerr << line << '\n' << std::flush; }, trace ? &*trace : nullptr,
+             &log));
   EngineQueue queue(max_pending_calls);
   VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(*tools), std::move(engine), queue,
-                          tool_errors == "result" ? ToolErrors::Result : ToolErrors::JsonRpc);
+                          tool_errors == "result" ? ToolErrors::Result : ToolErrors::JsonRpc, &log);
   const auto served = http ? serve_over_http(server, *http, token_file, std::move(allowed_origins),
                                              std::chrono::milliseconds(idle_timeout_ms))
                           : serve_stdio(server, std::cin, std::cout);

@@ -3,6 +3,7 @@
 #include "server.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -135,8 +136,19 @@ std::string_view agreed_revision(const Json& params) {
 }
 
 /// The error response "invalid request: {reason}".
-std::string invalid_request(const Json& id, std::string reason) {
-  return compact(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + std::move(reason))));
+std::string invalid_request(const Json& id, const std::string& reason) {
+  return compact(error_message(id, rpc_error(rpc_code::invalid_request, "invalid request: " + reason)));
+}
+
+/// How the debug log names the error a call failed with: its data's kind,
+/// or its JSON-RPC code.
+std::string error_kind(const McpError& error) {
+  if (error.data) {
+    if (const auto kind = error.data->find("kind"); kind != error.data->end() && kind->is_string()) {
+      return kind->get<std::string>();
+    }
+  }
+  return "code " + std::to_string(error.code);
 }
 
 /// The nlohmann parser's reason without its "[json.exception...] " prefix.
@@ -180,8 +192,8 @@ class BatchClient : public Client {
 /// One message, as a line holds it or a batch an item.
 Read read_one(Json message) {
   Read read;
-  const auto invalid = [&](const Json& id, std::string reason) {
-    read.refusal = invalid_request(id, std::move(reason));
+  const auto invalid = [&](const Json& id, const std::string& reason) {
+    read.refusal = {invalid_request(id, reason), "it is not a JSON-RPC message: " + reason};
     return read;
   };
   if (!message.is_object()) return invalid(nullptr, "a message must be a JSON object");
@@ -224,26 +236,29 @@ Read read_one(Json message) {
 
 }  // namespace
 
-void Client::begin_call(const std::string& key, const std::stop_source& cancelled) {
+void Client::begin_call(const std::string& key, const std::stop_source& cancelled, std::string_view tool) {
   std::lock_guard lock(calls_->mutex);
-  calls_->by_key[key] = cancelled;
+  calls_->by_key[key] = Call{cancelled, tool};
 }
 
 bool Client::forget_call(const std::string& key, const std::stop_source& cancelled) {
   std::lock_guard lock(calls_->mutex);
   auto& calls = calls_->by_key;
-  if (auto call = calls.find(key); call != calls.end() && call->second == cancelled) calls.erase(call);
+  if (auto call = calls.find(key); call != calls.end() && call->second.stop == cancelled) calls.erase(call);
   return !cancelled.stop_requested();
 }
 
-void Client::cancel(const std::string& key) {
+std::optional<std::string_view> Client::cancel(const std::string& key) {
   std::lock_guard lock(calls_->mutex);
-  if (auto call = calls_->by_key.find(key); call != calls_->by_key.end()) call->second.request_stop();
+  const auto call = calls_->by_key.find(key);
+  if (call == calls_->by_key.end()) return std::nullopt;
+  call->second.stop.request_stop();
+  return call->second.tool;
 }
 
 void Client::cancel_all() {
   std::lock_guard lock(calls_->mutex);
-  for (auto& [key, call] : calls_->by_key) call.request_stop();
+  for (auto& [key, call] : calls_->by_key) call.stop.request_stop();
 }
 
 Read read_message(std::string_view text) {
@@ -252,17 +267,20 @@ Read read_message(std::string_view text) {
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
     // JSON text holds none, and nlohmann's parser takes one for the end of
     // the text: a message followed by a NUL and anything at all would be read.
-    read.refusal = compact(error_message(
-        nullptr, rpc_error(rpc_code::parse_error, "parse error: parse error at line 1, column " + std::to_string(nul + 1) +
-                                                      ": syntax error - unexpected NUL byte (U+0000); in a string "
-                                                      "it must be escaped as \\u0000")));
+    read.refusal = {compact(error_message(nullptr, rpc_error(rpc_code::parse_error,
+                                                             "parse error: parse error at line 1, column " +
+                                                                 std::to_string(nul + 1) +
+                                                                 ": syntax error - unexpected NUL byte (U+0000); in "
+                                                                 "a string it must be escaped as \\u0000"))),
+                    "it holds a NUL byte"};
     return read;
   }
   if (nests_deeper_than(text, max_nesting_depth)) {
     // Reading it would recurse once per level, deep enough to overflow the stack.
-    read.refusal = compact(error_message(nullptr, rpc_error(rpc_code::parse_error,
-                                                            "parse error: the message nests arrays and objects deeper "
-                                                            "than " + std::to_string(max_nesting_depth) + " levels")));
+    const std::string depth = "nests arrays and objects deeper than " + std::to_string(max_nesting_depth) + " levels";
+    read.refusal = {
+        compact(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: the message " + depth))),
+        "it " + depth};
     return read;
   }
   Json message;
@@ -270,8 +288,11 @@ Read read_message(std::string_view text) {
     message = read_json(text);
   } catch (const Json::exception& e) {
     // Besides syntax errors the parser refuses numbers beyond a double's
-    // range (such as 1e400); either way the message cannot be read.
-    read.refusal = compact(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e))));
+    // range (such as 1e400); either way the message cannot be read. The
+    // parser's reason quotes the message: the log says less.
+    read.refusal = {
+        compact(error_message(nullptr, rpc_error(rpc_code::parse_error, "parse error: " + parse_reason(e)))),
+        "it is not JSON"};
     return read;
   }
   if (!message.is_array()) return read_one(std::move(message));
@@ -281,10 +302,11 @@ Read read_message(std::string_view text) {
   return read;
 }
 
-std::string too_large_refusal() {
-  return compact(error_message(nullptr, rpc_error(rpc_code::invalid_request, "message too large: more than " +
-                                                                                  std::to_string(max_message_bytes) +
-                                                                                  " bytes")));
+Refusal too_large_refusal() {
+  const std::string limit = std::to_string(max_message_bytes) + " bytes";
+  return {
+      compact(error_message(nullptr, rpc_error(rpc_code::invalid_request, "message too large: more than " + limit))),
+      "it is longer than " + limit};
 }
 
 std::string VantrelMcpServer::internal_error(std::string_view what) {
@@ -299,7 +321,9 @@ bool VantrelMcpServer::dispatch(const std::shared_ptr<Client>& shared_client, Me
       if (client.initialised) client.set_up = true;
     } else if (method == "notifications/cancelled") {
       const auto request = message.params.find("requestId");
-      if (request != message.params.end() && valid_id(*request)) client.cancel(request->dump());
+      if (request == message.params.end() || !valid_id(*request)) return false;
+      const std::string key = request->dump();
+      if (const auto tool = client.cancel(key); tool && log_) log_->cancelled(key, *tool);
     }
     // Every other notification needs no action.
     return false;
@@ -334,21 +358,22 @@ bool VantrelMcpServer::dispatch(const std::shared_ptr<Client>& shared_client, Me
 }
 
 bool VantrelMcpServer::dispatch_batch(const std::shared_ptr<Client>& client, std::vector<Read> batch) {
-  if (client->legacy_revision != batch_revision) {
-    client->respond(invalid_request(nullptr, "batches are not supported"), Response::Malformed);
+  const auto refuse = [&](const std::string& reason) {
+    client->respond(invalid_request(nullptr, reason), Response::Malformed);
+    // A batch on standard input and output is a line; over HTTP the
+    // transport logs the refusal with its status.
+    if (log_ && !client->stateless()) log_->refused("it is a batch: " + reason);
     return false;
-  }
-  if (batch.empty()) {
-    client->respond(invalid_request(nullptr, "a batch must hold at least one message"), Response::Malformed);
-    return false;
-  }
+  };
+  if (client->legacy_revision != batch_revision) return refuse("batches are not supported");
+  if (batch.empty()) return refuse("a batch must hold at least one message");
   const auto answered = [](const Read& read) { return read.refusal || (read.message && read.message->id); };
   const auto requests = static_cast<std::size_t>(std::ranges::count_if(batch, answered));
   const auto gathered = std::make_shared<BatchClient>(client, requests);
   bool run_engine = false;
   for (Read& read : batch) {
     if (read.refusal) {
-      gathered->respond(std::move(*read.refusal), Response::Malformed);
+      gathered->respond(std::move(read.refusal->response), Response::Malformed);
     } else if (read.message && read.message->revision && read.message->id) {
       // A stateless revision has no batches; its requests stand alone.
       gathered->respond(invalid_request(*read.message->id, "a request of a stateless revision cannot be in a batch"),
@@ -409,12 +434,13 @@ Json VantrelMcpServer::discovery() const {
 }
 
 VantrelMcpServer::VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine,
-                                   EngineQueue& queue, ToolErrors tool_errors)
+                                   EngineQueue& queue, ToolErrors tool_errors, ServerLog* log)
     : identity_(identity),
       tools_(std::move(tools)),
       engine_(std::move(engine)),
       queue_(queue),
-      tool_errors_(tool_errors) {
+      tool_errors_(tool_errors),
+      log_(log) {
   stateless_members_ = {
       {"resultType", "complete"},
       {"_meta", {{"io.modelcontextprotocol/serverInfo", {{"name", identity_.name}, {"version", identity_.version}}}}}};
@@ -513,21 +539,33 @@ bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, c
 
   const std::string key = id.dump();
   // Noted before it is handed over, so that a cancellation read meanwhile finds it.
-  client.begin_call(key, cancelled);
+  client.begin_call(key, cancelled, tool->name);
+  const auto received = std::chrono::steady_clock::now();
   auto job = [this, shared_client, &client, tool, id, key, stateless, arguments = std::move(arguments), cancelled,
-              progress = std::move(progress)]() mutable {
+              progress = std::move(progress), received]() mutable {
     std::string reply;
+    std::optional<std::string> failure;  // the kind of error the call failed with
     try {
-      ToolCall call(engine_, std::move(progress), cancelled.get_token());
+      ToolCall call(engine_, std::move(progress), cancelled.get_token(), CallLabel{tool->name, key});
       auto result = tool->call(arguments, call);
-      reply = result ? success_line(id, tool->name, *result, call, stateless)
-                     : compact(failure_message(id, result.error(), stateless));
+      if (result) {
+        reply = success_line(id, tool->name, *result, call, stateless);
+      } else {
+        reply = compact(failure_message(id, result.error(), stateless));
+        failure = error_kind(result.error());
+      }
     } catch (const std::exception& e) {
       const JobFault failed{JobFault::Threw{std::string("the job ended by an exception: ") + e.what()}};
-      reply = compact(failure_message(id, to_mcp_error(failed, false), stateless));
+      const McpError error = to_mcp_error(failed, false);
+      reply = compact(failure_message(id, error, stateless));
+      failure = error_kind(error);
     }
     // A cancelled request gets no response; its job has still run to its end.
-    if (client.forget_call(key, cancelled)) {
+    // Logged before the response goes, so that the line comes before any
+    // the client's answer leads to.
+    const bool answered = client.forget_call(key, cancelled);
+    if (log_) log_->tool_call(key, tool->name, std::chrono::steady_clock::now() - received, answered, failure);
+    if (answered) {
       client.respond(std::move(reply), Response::Answer);
     } else {
       client.unanswered();

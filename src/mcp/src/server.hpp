@@ -18,6 +18,7 @@
 #include "engine_queue.hpp"
 #include "json_value.hpp"
 #include "mcp_error.hpp"
+#include "server_log.hpp"
 #include "tool_table.hpp"
 
 namespace vantrel {
@@ -102,13 +103,14 @@ class Client {
 
   bool stateless() const { return stateless_; }
 
-  /// Notes a call handed to the engine's queue, under its request id, with
-  /// the source of its stop.
-  void begin_call(const std::string& key, const std::stop_source& cancelled);
+  /// Notes a call of `tool` handed to the engine's queue, under its request
+  /// id, with the source of its stop.
+  void begin_call(const std::string& key, const std::stop_source& cancelled, std::string_view tool);
   /// Forgets the call's request id; false when the call was cancelled.
   bool forget_call(const std::string& key, const std::stop_source& cancelled);
-  /// Stops the call in flight under that request id, if there is one.
-  void cancel(const std::string& key);
+  /// Stops the call in flight under that request id, if there is one: its
+  /// tool.
+  std::optional<std::string_view> cancel(const std::string& key);
   /// Stops every call in flight.
   void cancel_all();
 
@@ -135,9 +137,13 @@ class Client {
         calls_(parent->calls_) {}
 
  private:
+  struct Call {
+    std::stop_source stop;
+    std::string_view tool;
+  };
   struct Calls {
     std::mutex mutex;
-    std::map<std::string, std::stop_source> by_key;
+    std::map<std::string, Call> by_key;
   };
 
   bool stateless_;
@@ -154,24 +160,32 @@ struct Message {
   std::optional<std::string> revision;
 };
 
-/// What reading one message's text gave: the message, or the error response
-/// that a message which could not be read gets; neither for blank text or a
-/// response from the client, which need nothing. A JSON array is a batch,
-/// each of its items read as a message of its own.
+/// A message that could not be read: the error response it gets, and why,
+/// in words of ours that hold nothing of the message (for the log).
+struct Refusal {
+  std::string response;
+  std::string reason;
+};
+
+/// What reading one message's text gave: the message, or its refusal;
+/// neither for blank text or a response from the client, which need nothing.
+/// A JSON array is a batch, each of its items read as a message of its own.
 struct Read {
   std::optional<Message> message;
-  std::optional<std::string> refusal;
+  std::optional<Refusal> refusal;
   std::optional<std::vector<Read>> batch;
 };
 Read read_message(std::string_view text);
 
 /// The refusal of a message longer than max_message_bytes.
-std::string too_large_refusal();
+Refusal too_large_refusal();
 
 class VantrelMcpServer {
  public:
+  /// Writes what happens to calls in `log`, when given, which the transports
+  /// write to as well and which must outlive the server.
   VantrelMcpServer(ServerIdentity identity, ToolTable tools, std::shared_ptr<SharedEngine> engine, EngineQueue& queue,
-                   ToolErrors tool_errors = ToolErrors::JsonRpc);
+                   ToolErrors tool_errors = ToolErrors::JsonRpc, ServerLog* log = nullptr);
 
   /// Serves one message from `client`, answering through it; a tool call
   /// keeps the client until it has ended. True when it handed a tool call to
@@ -191,6 +205,7 @@ class VantrelMcpServer {
   static std::string internal_error(std::string_view what);
 
   EngineQueue& queue() { return queue_; }
+  ServerLog* log() const { return log_; }
 
  private:
   /// The answer to initialize: the revision agreed on, the tools capability
@@ -223,6 +238,7 @@ class VantrelMcpServer {
   std::shared_ptr<SharedEngine> engine_;
   EngineQueue& queue_;
   ToolErrors tool_errors_;
+  ServerLog* log_;
 };
 
 }  // namespace vantrel

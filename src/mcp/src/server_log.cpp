@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app_type.hpp"
 #include "utc_time.hpp"
 
 namespace vantrel {
@@ -30,10 +31,10 @@ void ServerLog::write(LogLevel level, std::string_view message) {
   out_.flush();
 }
 
-void ServerLog::connected(bool again, std::string_view app_type, std::string_view server) {
+void ServerLog::connected(bool again, std::uint32_t app_type) {
   if (!writes(LogLevel::Info)) return;
-  write(LogLevel::Info, std::string(again ? "reconnected" : "connected") + " to the application (" +
-                            std::string(app_type) + ", the server " + std::string(server) + ")");
+  write(LogLevel::Info, std::string(again ? "reconnected" : "connected") + " to the application (app type " +
+                            std::to_string(app_type) + ", the server " + std::string(server_name(app_type)) + ")");
 }
 
 void ServerLog::dropped(const Error& failure) {
@@ -46,21 +47,25 @@ void ServerLog::cancelled(std::string_view id, std::string_view tool) {
   write(LogLevel::Info, "call " + std::string(id) + " (" + std::string(tool) + ") cancelled by the client");
 }
 
-void ServerLog::refused(std::size_t bytes, std::string_view reason) {
+void ServerLog::refused(std::string_view reason) {
   if (!writes(LogLevel::Info)) return;
-  write(LogLevel::Info, "refused a line of " + std::to_string(bytes) + " bytes: " + std::string(reason));
+  write(LogLevel::Info, "refused a line: " + std::string(reason));
 }
 
-void ServerLog::tool_call(std::string_view id, std::string_view tool, std::chrono::nanoseconds took,
-                          std::optional<std::string_view> failure) {
+void ServerLog::tool_call(std::string_view id, std::string_view tool, std::chrono::nanoseconds took, bool answered,
+                          const std::optional<std::string>& failure) {
   if (!writes(LogLevel::Debug)) return;
   char millis[32];
-  std::snprintf(millis, sizeof millis, "%.3f", std::chrono::duration<double, std::milli>(took).count());
+  std::snprintf(millis, sizeof millis, "%.3f ms", std::chrono::duration<double, std::milli>(took).count());
   std::string line = "call " + std::string(id) + " (" + std::string(tool) + ") ";
-  line += failure ? "failed (" + std::string(*failure) + ")" : std::string("answered");
-  line += " in ";
-  (line += millis) += " ms";
-  write(LogLevel::Debug, line);
+  if (!answered) {
+    line += "ended unanswered, cancelled, after ";
+  } else if (failure) {
+    line += "failed (" + *failure + ") in ";
+  } else {
+    line += "answered in ";
+  }
+  write(LogLevel::Debug, line + millis);
 }
 
 }  // namespace vantrel

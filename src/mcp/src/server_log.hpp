@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -35,19 +36,20 @@ class ServerLog {
 
   /// warn: why the command trace stopped.
   void trace_stopped(std::string_view message) { write(LogLevel::Warn, message); }
-  /// info: a session opened with the application; `again` after one was dropped.
-  void connected(bool again, std::string_view app_type, std::string_view server);
+  /// info: a session opened with the application of type `app_type`;
+  /// `again` after one was dropped.
+  void connected(bool again, std::uint32_t app_type);
   /// info: the connection let go after a failure that says it is gone.
   void dropped(const Error& failure);
   /// info: a client cancelled the call of `id` (JSON text) to `tool`.
   void cancelled(std::string_view id, std::string_view tool);
-  /// info: a line of `bytes` bytes refused before it was read as a request,
-  /// for `reason` (never what the line held).
-  void refused(std::size_t bytes, std::string_view reason);
-  /// debug: a tool call answered after `took`; `failure` names its error's
-  /// kind when it failed.
-  void tool_call(std::string_view id, std::string_view tool, std::chrono::nanoseconds took,
-                 std::optional<std::string_view> failure);
+  /// info: a line refused before it was read as a request, for `reason`
+  /// (never what the line held).
+  void refused(std::string_view reason);
+  /// debug: a tool call ended `took` after it was read: answered (`failure`
+  /// naming its error's kind when it failed), or not, having been cancelled.
+  void tool_call(std::string_view id, std::string_view tool, std::chrono::nanoseconds took, bool answered,
+                 const std::optional<std::string>& failure);
 
   bool writes(LogLevel level) const { return level <= level_; }
 

@@ -90,12 +90,16 @@ void take_turns(VantrelMcpServer& server, const std::shared_ptr<StdioClient>& sh
         turn.end();
         return;
       }
+      const auto refuse = [&](Refusal refusal) {
+        client.respond(std::move(refusal.response), Response::Malformed);
+        if (ServerLog* log = server.log()) log->refused(refusal.reason);
+      };
       bool run_engine = false;
       try {
         if (turn.line.too_long) {
-          client.respond(too_large_refusal(), Response::Malformed);
+          refuse(too_large_refusal());
         } else if (Read read = read_message(turn.line.text); read.refusal) {
-          client.respond(std::move(*read.refusal), Response::Malformed);
+          refuse(std::move(*read.refusal));
         } else if (read.batch) {
           run_engine = server.dispatch_batch(shared_client, std::move(*read.batch));
         } else if (read.message) {

@@ -29,8 +29,10 @@ using ProgressSink =
 /// its result.
 class ToolCall {
  public:
-  ToolCall(std::shared_ptr<SharedEngine> engine, ProgressSink progress, std::stop_token stop = {})
-      : engine_(std::move(engine)), progress_(std::move(progress)), stop_(std::move(stop)) {}
+  /// `label` names the call in the command trace.
+  ToolCall(std::shared_ptr<SharedEngine> engine, ProgressSink progress, std::stop_token stop = {},
+           CallLabel label = {})
+      : engine_(std::move(engine)), progress_(std::move(progress)), stop_(std::move(stop)), label_(std::move(label)) {}
 
   /// One job under the engine lock (SharedEngine::with_engine); the value it
   /// gives is made into the tool's result by `make` (called with the value,
@@ -38,14 +40,14 @@ class ToolCall {
   /// whether or not the call is cancelled meanwhile.
   template <typename Job, typename Make>
   auto run(Job&& job, Make&& make) {
-    return made(engine_->with_engine(std::forward<Job>(job)), make);
+    return made(engine_->with_engine(std::forward<Job>(job), {}, label_), make);
   }
 
   /// As run, for a job that ends early on a stop of stop_token(): when the
   /// call was cancelled while it waited for the engine, it never runs.
   template <typename Job, typename Make>
   auto run_cancellable(Job&& job, Make&& make) {
-    return made(engine_->with_engine(std::forward<Job>(job), stop_), make);
+    return made(engine_->with_engine(std::forward<Job>(job), stop_, label_), make);
   }
 
   /// Stopped when the client cancels the call.
@@ -87,6 +89,7 @@ class ToolCall {
   std::shared_ptr<SharedEngine> engine_;
   ProgressSink progress_;
   std::stop_token stop_;
+  CallLabel label_;
   std::vector<Json> content_;
   IgnoredProperties ignored_;
 };

@@ -29,31 +29,33 @@ std::vector<std::string> lines_of(const std::string& text) {
 void every_event(ServerLog& log) {
   log.write(LogLevel::Error, "the session failed");
   log.trace_stopped("could not write to the trace file t.jsonl: No space left on device; tracing stops");
-  log.connected(false, "alder", "Zelkor_Alder");
+  log.connected(false, 0);
   log.dropped(Error::Command{Status::Name::ConnectionNotValid});
-  log.connected(true, "alder", "Zelkor_Alder");
+  log.connected(true, 101);
   log.cancelled("7", "wait_for_capture");
-  log.refused(12, "not JSON");
-  log.tool_call("\"a\"", "capture_status", 1500us, std::nullopt);
-  log.tool_call("8", "open_capture", 2s, "busy");
+  log.refused("it is not JSON");
+  log.tool_call("\"a\"", "capture_status", 1500us, true, std::nullopt);
+  log.tool_call("8", "open_capture", 2s, true, "busy");
+  log.tool_call("9", "wait_for_capture", 250ms, false, std::nullopt);
 }
 
 TEST(ServerLog, LinesOfEachLevel) {
   const std::vector<std::string> all = {
       "error the session failed",
       "warn could not write to the trace file t.jsonl: No space left on device; tracing stops",
-      "info connected to the application (alder, the server Zelkor_Alder)",
+      "info connected to the application (app type 0, the server Zelkor_Alder)",
       "info dropped the connection: command failed: ConnectionNotValid",
-      "info reconnected to the application (alder, the server Zelkor_Alder)",
+      "info reconnected to the application (app type 101, the server Zelkor_Oak)",
       "info call 7 (wait_for_capture) cancelled by the client",
-      "info refused a line of 12 bytes: not JSON",
+      "info refused a line: it is not JSON",
       "debug call \"a\" (capture_status) answered in 1.500 ms",
       "debug call 8 (open_capture) failed (busy) in 2000.000 ms",
+      "debug call 9 (wait_for_capture) ended unanswered, cancelled, after 250.000 ms",
   };
   struct Case {
     std::string_view name;
     std::size_t lines;
-  } cases[] = {{"error", 1}, {"warn", 2}, {"info", 7}, {"debug", 9}};
+  } cases[] = {{"error", 1}, {"warn", 2}, {"info", 7}, {"debug", 10}};
   for (const Case& c : cases) {
     std::ostringstream out;
     const auto level = log_level(c.name);
