@@ -43,13 +43,16 @@ complete_line "vantrel export-report --no-header --source e" "exerciser"
 complete_line "vantrel wait-capture --ti" "--timeout"
 complete_line "vantrel wait-capture --timeout " ""
 complete_line "vantrel idn --li" "--library"
-complete_line "vantrel close --" "--all --app-type --help --json --library --timeout --version"
+complete_line "vantrel close --" "--all --app-type --help --json --library --timeout --trace --version"
 complete_line "vantrel open $work/cap" "$work/capture.zcap"
 complete_line "vantrel export-image --per-div 5us $work/sh" "$work/shots"
 complete_line "vantrel --library $work/lib" "$work/libfake.so"
 complete_line "vantrel raw " ""
 complete_line "vantrel-mcp --app-type a" "alder aspen"
-complete_line "vantrel-mcp --t" "--timeout --token-file --tool-errors"
+complete_line "vantrel-mcp --t" "--timeout --token-file --tool-errors --trace"
+complete_line "vantrel-mcp --log-level " "debug error info warn"
+complete_line "vantrel doc" "doctor"
+complete_line "vantrel --trace $work/sh" "$work/shots"
 
 # check_page PROGRAM PAGE [SUBCOMMAND...]: each subcommand and each option of
 # PROGRAM's help (and of each subcommand's) is on the rendered page.

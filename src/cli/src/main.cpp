@@ -109,8 +109,8 @@ constexpr ManSection manual_sections[] = {
      "document goes to standard output, and a failure is one JSON object on standard error."},
     {"EXIT STATUS",
      "0 when the subcommand succeeded; 1 when loading the client library, connecting or the subcommand failed, "
-     "or when standard output (the help and the version too) could not be written; 2 for a usage error; 3 when "
-     "compare found the report changed against its baseline."},
+     "when doctor found a broken link, or when standard output (the help and the version too) could not be "
+     "written; 2 for a usage error; 3 when compare found the report changed against its baseline."},
     {"ENVIRONMENT",
      "VANTREL_LIBRARY: the client library to load when --library is not given.\n\n"
      "VANTREL_TRACE: the trace file when --trace is not given.\n\n"

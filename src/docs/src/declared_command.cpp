@@ -73,7 +73,7 @@ DeclaredCommand declared_command(const CLI::App& app) {
 }
 
 bool names_a_file(const DeclaredOption& option) {
-  return option.value_name == "PATH" || option.value_name == "LIBRARY";
+  return option.value_name == "PATH" || option.value_name == "LIBRARY" || option.value_name == "FILE";
 }
 
 }  // namespace vantrel
