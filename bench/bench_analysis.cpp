@@ -70,13 +70,8 @@ std::optional<double> call(bench::McpProcess& mcp, const Tool& tool, unsigned lo
 int main(int argc, char** argv) {
   const auto [rounds, programs] =
       bench::program_rounds(argc, argv, 5, std::filesystem::path(VANTREL_MCP_PATH).parent_path());
-  auto sim = zelkor_sim::SimProcess::start();
-  if (!sim) {
-    std::fprintf(stderr, "%s\n", sim.error().c_str());
-    return 1;
-  }
-  ::setenv("ZELKOR_SIM_SOCKET", sim->socket_path().c_str(), 1);
-  ::setenv("TMPDIR", sim->directory().c_str(), 1);
+  auto sim = bench::sim_for_programs();
+  if (!sim) return 1;
   const auto capture = sim->directory() / "uart.zcap";
   const auto baseline = sim->directory() / "baseline.csv";
   std::ofstream(capture) << "zcap 1\ngenerate uart transactions=" << report_rows - 1 << " seed=1\n";

@@ -107,14 +107,8 @@ int main(int argc, char** argv) {
   }
   const auto [rounds, programs] =
       bench::program_rounds(argc, argv, 7, std::filesystem::path(VANTREL_MCP_PATH).parent_path());
-  auto sim = zelkor_sim::SimProcess::start();
-  if (!sim) {
-    std::fprintf(stderr, "%s\n", sim.error().c_str());
-    return 1;
-  }
-  ::setenv("ZELKOR_SIM_SOCKET", sim->socket_path().c_str(), 1);
-  // vantrel's own temporary folder goes into the application's directory.
-  ::setenv("TMPDIR", sim->directory().c_str(), 1);
+  auto sim = bench::sim_for_programs();
+  if (!sim) return 1;
   auto adapter = connect();
   auto mcp = bench::McpProcess::start({(programs / "vantrel-mcp").string()});
   if (!adapter || !mcp || !mcp->initialise()) {

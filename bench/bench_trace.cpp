@@ -22,13 +22,8 @@ int main(int argc, char** argv) {
   }
   const auto [rounds, programs] =
       bench::program_rounds(argc, argv, 9, std::filesystem::path(VANTREL_CLI_PATH).parent_path());
-  auto sim = zelkor_sim::SimProcess::start();
-  if (!sim) {
-    std::fprintf(stderr, "%s\n", sim.error().c_str());
-    return 1;
-  }
-  ::setenv("ZELKOR_SIM_SOCKET", sim->socket_path().c_str(), 1);
-  ::setenv("TMPDIR", sim->directory().c_str(), 1);
+  auto sim = bench::sim_for_programs();
+  if (!sim) return 1;
   ::unsetenv("VANTREL_TRACE");
   const std::string vantrel = (programs / "vantrel").string();
   const auto capture = sim->directory() / "i2c-200000.zcap";

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -159,6 +160,17 @@ ProgramRounds program_rounds(int argc, char** argv, int rounds, std::filesystem:
     }
   }
   return out;
+}
+
+std::optional<zelkor_sim::SimProcess> sim_for_programs(const std::vector<std::string>& arguments) {
+  auto sim = zelkor_sim::SimProcess::start(arguments);
+  if (!sim) {
+    std::fprintf(stderr, "%s\n", sim.error().c_str());
+    return std::nullopt;
+  }
+  ::setenv("ZELKOR_SIM_SOCKET", sim->socket_path().c_str(), 1);
+  ::setenv("TMPDIR", sim->directory().c_str(), 1);
+  return std::move(*sim);
 }
 
 double median(std::vector<double> values) {

@@ -1,5 +1,5 @@
 // The child processes the end-to-end benchmarks run and time: a program run
-// once to its end, and vantrel-mcp on pipes.
+// once to its end, vantrel-mcp on pipes, and the simulated application they reach.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sim_process.hpp"
 
 namespace bench {
 
@@ -48,6 +50,12 @@ class Launcher {
   int requests_;
   int answers_;
 };
+
+/// A simulated application started with `arguments` for the programs this
+/// process runs: ZELKOR_SIM_SOCKET names its socket and TMPDIR its directory,
+/// where their temporary folders then go. Absent, the reason printed on
+/// standard error, when it did not start.
+std::optional<zelkor_sim::SimProcess> sim_for_programs(const std::vector<std::string>& arguments = {});
 
 /// Median of `values`, which must not be empty.
 double median(std::vector<double> values);

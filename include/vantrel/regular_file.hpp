@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vantrel {
 
@@ -30,15 +31,26 @@ struct FileRefusal {
   std::string reason;
 };
 
+/// An open file's handle: a descriptor on POSIX, a HANDLE on Windows; closed
+/// when this is destroyed, -1 once moved from.
+class FileHandle {
+ public:
+  explicit FileHandle(std::intptr_t handle) : handle_(handle) {}
+  FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  std::intptr_t get() const { return handle_; }
+
+ private:
+  std::intptr_t handle_;
+};
+
 /// A regular file open for reading; closed when this is destroyed.
 class RegularFile {
  public:
-  RegularFile(RegularFile&& other) noexcept : handle_(other.handle_), size_(other.size_) { other.handle_ = -1; }
-  RegularFile& operator=(RegularFile&& other) noexcept;
-  RegularFile(const RegularFile&) = delete;
-  RegularFile& operator=(const RegularFile&) = delete;
-  ~RegularFile();
-
   /// Its size in bytes when it was opened.
   std::uint64_t size() const { return size_; }
 
@@ -52,19 +64,13 @@ class RegularFile {
                                                                        const std::filesystem::path& name);
   RegularFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
 
-  std::intptr_t handle_;  // a descriptor on POSIX, a HANDLE on Windows; -1 once moved from
+  FileHandle handle_;
   std::uint64_t size_;
 };
 
 /// A regular file open to append to; closed when this is destroyed.
 class AppendedFile {
  public:
-  AppendedFile(AppendedFile&& other) noexcept : handle_(other.handle_), size_(other.size_) { other.handle_ = -1; }
-  AppendedFile& operator=(AppendedFile&& other) noexcept;
-  AppendedFile(const AppendedFile&) = delete;
-  AppendedFile& operator=(const AppendedFile&) = delete;
-  ~AppendedFile();
-
   /// Its size in bytes when it was opened.
   std::uint64_t size() const { return size_; }
 
@@ -77,7 +83,7 @@ class AppendedFile {
   friend std::expected<AppendedFile, FileRefusal> open_regular_file_to_append(const std::filesystem::path& path);
   AppendedFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
 
-  std::intptr_t handle_;  // a descriptor on POSIX, a HANDLE on Windows; -1 once moved from
+  FileHandle handle_;
   std::uint64_t size_;
 };
 

@@ -66,18 +66,6 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-std::string_view state_word(LinkState state) {
-  switch (state) {
-    case LinkState::Ok:
-      return "ok";
-    case LinkState::Fail:
-      return "FAIL";
-    case LinkState::Skip:
-      return "skip";
-  }
-  return "";
-}
-
 }  // namespace
 
 ChainLink library_link(const std::vector<LibraryAttempt>& attempts) {
@@ -223,6 +211,18 @@ ChainLink console_link(std::optional<ConsoleCodePages> pages) {
 
 ChainLink skipped(std::string_view name, std::string_view broken_link) {
   return {name, LinkState::Skip, "not checked, since the " + std::string(broken_link) + " link is broken", ""};
+}
+
+std::string_view state_word(LinkState state) {
+  switch (state) {
+    case LinkState::Ok:
+      return "ok";
+    case LinkState::Fail:
+      return "FAIL";
+    case LinkState::Skip:
+      return "skip";
+  }
+  return "";
 }
 
 bool chain_holds(const std::vector<ChainLink>& links) {

@@ -86,6 +86,9 @@ ChainLink console_link(std::optional<ConsoleCodePages> pages);
 /// A link that was not checked, because of the broken one named.
 ChainLink skipped(std::string_view name, std::string_view broken);
 
+/// The word for a link's state: "ok", "FAIL" or "skip".
+std::string_view state_word(LinkState state);
+
 /// Whether no link is broken (skipped links follow broken ones).
 bool chain_holds(const std::vector<ChainLink>& links);
 

@@ -54,23 +54,22 @@ std::expected<std::uint64_t, FileRefusal> checked_size(int fd, bool only_ours) {
 
 }  // namespace
 
-RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     if (handle_ >= 0) close(static_cast<int>(handle_));
     handle_ = std::exchange(other.handle_, -1);
-    size_ = other.size_;
   }
   return *this;
 }
 
-RegularFile::~RegularFile() {
+FileHandle::~FileHandle() {
   if (handle_ >= 0) close(static_cast<int>(handle_));
 }
 
 std::optional<std::size_t> RegularFile::read_at(std::uint64_t offset, std::span<char> into) const {
   std::size_t got = 0;
   while (got < into.size()) {
-    const ssize_t n = pread(static_cast<int>(handle_), into.data() + got, into.size() - got,
+    const ssize_t n = pread(static_cast<int>(handle_.get()), into.data() + got, into.size() - got,
                             static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
@@ -88,22 +87,9 @@ std::expected<RegularFile, FileRefusal> open_regular_file(const std::filesystem:
   return RegularFile(fd, *size);
 }
 
-AppendedFile& AppendedFile::operator=(AppendedFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) close(static_cast<int>(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-AppendedFile::~AppendedFile() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
-}
-
 std::expected<void, std::string> AppendedFile::append(std::string_view bytes) const {
   while (!bytes.empty()) {
-    const ssize_t n = write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    const ssize_t n = write(static_cast<int>(handle_.get()), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(std::generic_category().message(errno));
     if (n == 0) return std::unexpected(std::string("nothing could be written"));

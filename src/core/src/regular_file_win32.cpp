@@ -94,16 +94,15 @@ class OwnerOnly {
 
 }  // namespace
 
-RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     if (handle_ != -1) CloseHandle(handle_of(handle_));
     handle_ = std::exchange(other.handle_, -1);
-    size_ = other.size_;
   }
   return *this;
 }
 
-RegularFile::~RegularFile() {
+FileHandle::~FileHandle() {
   if (handle_ != -1) CloseHandle(handle_of(handle_));
 }
 
@@ -116,7 +115,7 @@ std::optional<std::size_t> RegularFile::read_at(std::uint64_t offset, std::span<
     where.OffsetHigh = static_cast<DWORD>(at >> 32);
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1u << 30));
     DWORD n = 0;
-    if (!ReadFile(handle_of(handle_), into.data() + got, want, &n, &where)) {
+    if (!ReadFile(handle_of(handle_.get()), into.data() + got, want, &n, &where)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       return std::nullopt;
     }
@@ -134,24 +133,11 @@ std::expected<RegularFile, FileRefusal> open_regular_file(const std::filesystem:
   return RegularFile(reinterpret_cast<std::intptr_t>(file), *size);
 }
 
-AppendedFile& AppendedFile::operator=(AppendedFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != -1) CloseHandle(handle_of(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-AppendedFile::~AppendedFile() {
-  if (handle_ != -1) CloseHandle(handle_of(handle_));
-}
-
 std::expected<void, std::string> AppendedFile::append(std::string_view bytes) const {
   while (!bytes.empty()) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD n = 0;
-    if (!WriteFile(handle_of(handle_), bytes.data(), want, &n, nullptr)) {
+    if (!WriteFile(handle_of(handle_.get()), bytes.data(), want, &n, nullptr)) {
       return std::unexpected(system_message(GetLastError(), ""));
     }
     if (n == 0) return std::unexpected(std::string("nothing could be written"));

@@ -122,18 +122,6 @@ void check_application(const ConnectionOptions& options, CommandTrace* trace, Dy
                                adapter.count(row_count_query(ReportSource::Exerciser))));
 }
 
-std::string_view state_name(LinkState state) {
-  switch (state) {
-    case LinkState::Ok:
-      return "ok";
-    case LinkState::Fail:
-      return "fail";
-    case LinkState::Skip:
-      return "skip";
-  }
-  return "";
-}
-
 Outcome examine(const ConnectionOptions& options, CommandTrace* trace) {
   std::vector<ChainLink> links;
   Discovery found = discover_library(options);
