@@ -48,8 +48,8 @@ struct InstantVisa {
 };
 
 void run(benchmark::State& state, std::uint32_t running_polls, CommandTrace* trace = nullptr) {
-  auto session =
-      Session<InstantVisa, SystemClock>::open_with(InstantVisa{running_polls}, SystemClock(), 0, SessionConfig{}, trace);
+  auto session = Session<InstantVisa, SystemClock>::open_with(InstantVisa{running_polls}, SystemClock(), 0,
+                                                              SessionConfig{}, trace);
   for (auto _ : state) {
     auto reply = session->command("*IDN?");
     benchmark::DoNotOptimize(reply);

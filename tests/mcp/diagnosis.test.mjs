@@ -21,7 +21,8 @@ function logLines(stderr) {
     });
 }
 
-test('--log-level info says when the connection is made, dropped and made again after the application restarts, and why a line was refused but not what it held; the trace labels every record with its call', async () => {
+// Also that a refused line is said to be, and why, but not what it held.
+test('--log-level info: the connection made, dropped and made again; --trace labels each call', async () => {
   const place = await simDirectory();
   let sim = await startSim([], place);
   const traceDirectory = mkdtempSync(path.join(tmpdir(), 'vantrel-mcp-trace-'));
@@ -89,7 +90,8 @@ test('--log-level debug adds each tool call with its duration, and a cancelled c
     assert.match(lines[1], /^debug call 1 \(open_capture\) answered in \d+\.\d{3} ms$/);
     assert.match(lines[2], /^debug call 2 \(start_capture\) answered in \d+\.\d{3} ms$/);
     assert.ok(lines.includes('info call "w" (wait_for_capture) cancelled by the client'), lines.join('\n'));
-    assert.ok(lines.some((line) => /^debug call "w" \(wait_for_capture\) ended unanswered, cancelled, after \d+\.\d{3} ms$/.test(line)), lines.join('\n'));
+    const unanswered = /^debug call "w" \(wait_for_capture\) ended unanswered, cancelled, after \d+\.\d{3} ms$/;
+    assert.ok(lines.some((line) => unanswered.test(line)), lines.join('\n'));
     assert.match(lines.at(-1), /^debug call 3 \(capture_status\) answered in \d+\.\d{3} ms$/);
     assert.ok(!server.lines.some((m) => m.id === 'w'));
   } finally {

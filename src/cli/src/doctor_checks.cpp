@@ -175,7 +175,8 @@ ChainLink reports_link(const std::expected<std::uint64_t, Error>& logic_analyzer
   };
   std::string found;
   bool any_open = false;
-  for (const Page& page : {Page{ReportSource::LogicAnalyzer, &logic_analyzer}, Page{ReportSource::Exerciser, &exerciser}}) {
+  for (const Page& page :
+       {Page{ReportSource::LogicAnalyzer, &logic_analyzer}, Page{ReportSource::Exerciser, &exerciser}}) {
     const std::string name = "the " + std::string(report_name(page.source)) + " report";
     if (!found.empty()) found += "; ";
     if (*page.rows) {

@@ -31,7 +31,8 @@ TEST(DoctorChecks, LinesOfEachLink) {
       {library_link({{"/y/lib.so", "VANTREL_LIBRARY", lacking}, {"libVantrel64.so", "the default name", std::nullopt}}),
        "ok\tlibrary\tloaded libVantrel64.so (the default name); tried before it /y/lib.so (VANTREL_LIBRARY): does not "
        "export viErrCode\n"},
-      {library_link({{"/x/libVantrel64.so", "VANTREL_LIBRARY", not_found}, {"libVantrel64.so", "the default name", not_found}}),
+      {library_link({{"/x/libVantrel64.so", "VANTREL_LIBRARY", not_found},
+                     {"libVantrel64.so", "the default name", not_found}}),
        "FAIL\tlibrary\tno candidate loads: /x/libVantrel64.so (VANTREL_LIBRARY): cannot open shared object file; "
        "libVantrel64.so (the default name): cannot open shared object file\tinstall the vendor's client library beside "
        "the programs, or name it with --library PATH or VANTREL_LIBRARY\n"},
@@ -91,7 +92,8 @@ TEST(DoctorChecks, LinesOfEachLink) {
 }
 
 TEST(DoctorChecks, TempFolderThatCannotBeMade) {
-  const auto link = temp_folder_link(std::unexpected(std::string("could not make a temporary folder in /nowhere: No such file or directory")));
+  const auto link = temp_folder_link(
+      std::unexpected(std::string("could not make a temporary folder in /nowhere: No such file or directory")));
   EXPECT_EQ(link.state, LinkState::Fail);
   EXPECT_EQ(link.found, "could not make a temporary folder in /nowhere: No such file or directory");
 #ifdef _WIN32

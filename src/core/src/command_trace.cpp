@@ -143,7 +143,9 @@ void add_members(Members& out, const TraceEntry& entry) {
                      out.number("length", static_cast<std::int64_t>(e.reply->size()))
                          .text("reply", cut(*e.reply, trace_reply_bytes));
                    }
-                   out.number("buffer", static_cast<std::int64_t>(e.buffer)).number("attempts", e.attempts).took(e.took);
+                   out.number("buffer", static_cast<std::int64_t>(e.buffer))
+                       .number("attempts", e.attempts)
+                       .took(e.took);
                  },
                  [&](const ExportWait& e) {
                    out.text("path", path_text(e.path))
@@ -206,7 +208,9 @@ std::expected<CommandTrace, std::string> CommandTrace::open(const std::filesyste
                                                             std::uint64_t limit) {
   const std::string shown = path_text(path);
   auto file = open_regular_file_to_append(path);
-  if (!file) return std::unexpected("could not open the trace file " + shown + ": " + file.error().reason + "; tracing is off");
+  if (!file) {
+    return std::unexpected("could not open the trace file " + shown + ": " + file.error().reason + "; tracing is off");
+  }
   if (file->size() + stop_line_room > limit) {
     return std::unexpected("the trace file " + shown + " already holds its limit of " + size_text(limit) +
                            "; tracing is off");

@@ -197,12 +197,13 @@ TEST(CommandTrace, StopsAtItsLimit) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], R"({"op":"write","command":"*IDN?","result":1,"attempts":1,"us":0})");
   EXPECT_EQ(lines.back(), R"({"op":"stopped","reason":"the trace file reached its limit of 4 KiB"})");
-  EXPECT_EQ(trace.warnings,
-            std::vector<std::string>{"the trace file " + path_text(trace.path) + " reached its limit of 4 KiB; tracing stops"});
+  EXPECT_EQ(trace.warnings, std::vector<std::string>{"the trace file " + path_text(trace.path) +
+                                                      " reached its limit of 4 KiB; tracing stops"});
 
   auto full = CommandTrace::open(trace.path, {}, limit);
   ASSERT_FALSE(full);
-  EXPECT_EQ(full.error(), "the trace file " + path_text(trace.path) + " already holds its limit of 4 KiB; tracing is off");
+  EXPECT_EQ(full.error(),
+            "the trace file " + path_text(trace.path) + " already holds its limit of 4 KiB; tracing is off");
   EXPECT_EQ(file_text(trace.path), text);
 }
 

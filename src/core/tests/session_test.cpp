@@ -301,7 +301,8 @@ TEST(SessionTrace, RecordsEachGroupOfCalls) {
         R"({"op":"read","result":6,"length":6,"reply":"a\"b\\\\xff\n","buffer":4096,"attempts":1,"us":0})",
         R"({"op":"write","command":"*EMPTY?","result":1,"attempts":1,"us":0})",
         R"({"op":"poll","result":1,"polls":1,"us":0})",
-        R"({"op":"read","result":0,"status":"NoError","code":0,"length":0,"reply":"","buffer":4096,"attempts":1,"us":0})",
+        R"({"op":"read","result":0,"status":"NoError","code":0,"length":0,"reply":"","buffer":4096,)"
+        R"("attempts":1,"us":0})",
         R"({"op":"write","command":"*NONE","result":1,"attempts":1,"us":0})",
         R"({"op":"poll","result":0,"polls":1,"us":0})"}},
   };
