@@ -71,6 +71,11 @@ class Engine {
   /// connection; the loaded library stays.
   void note_failure(const Error& error);
 
+  /// Logs the fault that ended a job and poisoned the engine's lock.
+  void note_fault(const JobFault& fault) {
+    if (log_) log_->poisoned(fault);
+  }
+
   /// Names the tool call that the trace's records serve from now on; an
   /// empty tool for none.
   void serve_call(std::string_view tool, std::string_view id);
@@ -143,10 +148,14 @@ auto SharedEngine::with_engine(Job&& job, std::stop_token stop, const CallLabel&
     }
   } catch (const std::exception& e) {
     poisoned_ = true;
-    return Result(std::unexpect, JobFault{JobFault::Threw{std::string("the job ended by an exception: ") + e.what()}});
+    JobFault failed{JobFault::Threw{std::string("the job ended by an exception: ") + e.what()}};
+    engine_.note_fault(failed);
+    return Result(std::unexpect, std::move(failed));
   } catch (...) {
     poisoned_ = true;
-    return Result(std::unexpect, JobFault{JobFault::Threw{"the job ended by an unknown exception"}});
+    JobFault failed{JobFault::Threw{"the job ended by an unknown exception"}};
+    engine_.note_fault(failed);
+    return Result(std::unexpect, std::move(failed));
   }
 }
 

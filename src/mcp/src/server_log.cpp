@@ -31,6 +31,10 @@ void ServerLog::write(LogLevel level, std::string_view message) {
   out_.flush();
 }
 
+void ServerLog::poisoned(const JobFault& fault) {
+  write(LogLevel::Error, fault.message() + "; no later call runs until the server is started again");
+}
+
 void ServerLog::connected(bool again, std::uint32_t app_type) {
   if (!writes(LogLevel::Info)) return;
   write(LogLevel::Info, std::string(again ? "reconnected" : "connected") + " to the application (app type " +

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "job_fault.hpp"
 
 namespace vantrel {
 
@@ -29,11 +30,11 @@ class ServerLog {
   /// Writes to `out` (standard error) the lines of `level` and below.
   ServerLog(std::ostream& out, LogLevel level) : out_(out), level_(level) {}
 
-  /// A line at `level`: the time, the level's name, a blank, `message`.
-  void write(LogLevel level, std::string_view message);
-
   // The events, each at its level.
 
+  /// error: a job ended by a fault that is not an Error, so that no later
+  /// job runs.
+  void poisoned(const JobFault& fault);
   /// warn: why the command trace stopped.
   void trace_stopped(std::string_view message) { write(LogLevel::Warn, message); }
   /// info: a session opened with the application of type `app_type`;
@@ -51,9 +52,11 @@ class ServerLog {
   void tool_call(std::string_view id, std::string_view tool, std::chrono::nanoseconds took, bool answered,
                  const std::optional<std::string>& failure);
 
-  bool writes(LogLevel level) const { return level <= level_; }
-
  private:
+  bool writes(LogLevel level) const { return level <= level_; }
+  /// A line at `level`: the time, the level's name, a blank, `message`.
+  void write(LogLevel level, std::string_view message);
+
   std::mutex mutex_;
   std::ostream& out_;
   LogLevel level_;

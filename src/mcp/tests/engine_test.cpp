@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -52,16 +53,23 @@ TEST(Engine, AJobEndingByAnExceptionPoisonsTheLockForGood) {
   ASSERT_TRUE(sim) << sim.error();
   ::setenv("ZELKOR_SIM_SOCKET", sim->socket_path().c_str(), 1);
 #endif
-  SharedEngine engine(Engine(std::filesystem::path(VANTREL_SIM_LIBRARY_PATH), server_session_config(5), 0));
+  std::ostringstream logged;
+  ServerLog log(logged, LogLevel::Error);
+  SharedEngine engine(
+      Engine(std::filesystem::path(VANTREL_SIM_LIBRARY_PATH), server_session_config(5), 0, {}, nullptr, &log));
 
   auto identity = engine.with_engine([](McpAdapter& adapter) { return adapter.identify(); });
   ASSERT_THAT(identity, HasValue());
+  EXPECT_EQ(logged.str(), "");
 
   auto failed = engine.with_engine([](McpAdapter&) -> std::expected<int, Error> {
     throw std::runtime_error("an invariant broke");
   });
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), JobFault{JobFault::Threw{"the job ended by an exception: an invariant broke"}});
+  EXPECT_TRUE(logged.str().ends_with(" error the command task failed: the job ended by an exception: an invariant "
+                                     "broke; no later call runs until the server is started again\n"))
+      << logged.str();
 
   for (int i = 0; i < 2; ++i) {
     auto after = engine.with_engine([](McpAdapter& adapter) { return adapter.identify(); });

@@ -27,7 +27,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 void every_event(ServerLog& log) {
-  log.write(LogLevel::Error, "the session failed");
+  log.poisoned(JobFault{JobFault::Threw{"the job ended by an exception: bad_alloc"}});
   log.trace_stopped("could not write to the trace file t.jsonl: No space left on device; tracing stops");
   log.connected(false, 0);
   log.dropped(Error::Command{Status::Name::ConnectionNotValid});
@@ -41,7 +41,8 @@ void every_event(ServerLog& log) {
 
 TEST(ServerLog, LinesOfEachLevel) {
   const std::vector<std::string> all = {
-      "error the session failed",
+      "error the command task failed: the job ended by an exception: bad_alloc; no later call runs until the server "
+      "is started again",
       "warn could not write to the trace file t.jsonl: No space left on device; tracing stops",
       "info connected to the application (app type 0, the server Zelkor_Alder)",
       "info dropped the connection: command failed: ConnectionNotValid",
