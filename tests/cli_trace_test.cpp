@@ -3,9 +3,7 @@
 // noted of the same commands, and traces that cannot be written.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,15 +38,31 @@ struct Noted {
   std::string length;
 };
 
+// A command as the log writes it, its backslashes, tabs and line breaks
+// escaped, as it was sent.
+std::string unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return out;
+}
+
 std::vector<Noted> command_log(const fs::path& path) {
   std::vector<Noted> noted;
   for (const std::string& line : lines_of(path)) {
     std::istringstream fields(line);
     Noted entry;
-    std::string status;
-    std::getline(fields, entry.command, '\t');
+    std::string command, status;
+    std::getline(fields, command, '\t');
     std::getline(fields, status, '\t');
     std::getline(fields, entry.length, '\t');
+    entry.command = unescaped(command);
     entry.status = std::stoi(status);
     noted.push_back(std::move(entry));
   }
@@ -90,11 +104,13 @@ TEST_F(CliTrace, AgreesWithWhatTheApplicationNoted) {
     const ProcessResult r = cli_->run(args);
     ASSERT_EQ(r.status, 0) << r.err;
   }
-#ifndef _WIN32
-  struct stat status {};
-  ASSERT_EQ(stat(trace.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
-#endif
+  // A Windows program makes it with an access list of its user alone, which
+  // wine does not show as a mode.
+  if (!target().windows()) {
+    struct stat status {};
+    ASSERT_EQ(stat(trace.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+  }
 
   const std::regex utc(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)");
   std::vector<json> records;

@@ -35,7 +35,9 @@ class TraceFile {
   }
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
+  /// Closes the trace, then removes its file.
   ~TraceFile() {
+    trace.reset();
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }

@@ -180,6 +180,8 @@ TEST(CommandTrace, RefusesWhatIsNoFileToAppendTo) {
     EXPECT_TRUE(trace.error().ends_with(c.reason + "; tracing is off")) << trace.error();
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  std::filesystem::remove(dir / "folder");
+  std::filesystem::remove(dir / "fifo");
 }
 
 // Check that a trace stops at its limit with a last line that says so, warns
