@@ -67,6 +67,15 @@ TEST(CliDoctor, HealthyApplication) {
                                                     "it, read back and removed")))
       << lines[7];
 
+  // Found by the default name, the library says which file the search took.
+  const ProcessResult by_name = cli->run({"doctor"}, {{"VANTREL_LIBRARY", std::nullopt}});
+  EXPECT_EQ(by_name.status, 0) << by_name.out;
+  const std::string name = target().windows() ? "Vantrel64.dll" : "libVantrel64.so";
+  const std::string line = lines_of(by_name.out).front();
+  EXPECT_TRUE(line.starts_with("ok\tlibrary\tloaded " + name + " (the default name) from ")) << line;
+  EXPECT_TRUE(line.ends_with(fs::path(target().sim_library).filename().string())) << line;
+  EXPECT_EQ(line.find(".."), std::string::npos) << line;
+
   const ProcessResult json = cli->run({"doctor", "--json"});
   EXPECT_EQ(json.status, 0);
   EXPECT_TRUE(json.out.starts_with(R"({"holds":true,"links":[{"link":"library","state":"ok","found":"loaded )"))
@@ -77,7 +86,7 @@ TEST(CliDoctor, HealthyApplication) {
   std::vector<std::string> commands;
   for (std::string line; std::getline(noted, line);) commands.push_back(line.substr(0, line.find('\t')));
   fs::remove(log);
-  ASSERT_EQ(commands.size(), 1u + 2 * 7);
+  ASSERT_EQ(commands.size(), 1u + 3 * 7);
   for (std::size_t i = 1; i < commands.size(); ++i) EXPECT_TRUE(commands[i].ends_with("?")) << commands[i];
 }
 

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 
 #include "error.hpp"
 
@@ -26,6 +27,10 @@ class DynamicLibrary {
 
   /// The address of an export, or null when the library lacks it.
   void* symbol(const char* name) const;
+
+  /// The file the loader took, wherever its search found it; absent when
+  /// the loader does not say.
+  std::optional<std::filesystem::path> file() const;
 
  private:
   explicit DynamicLibrary(void* handle) : handle_(handle) {}

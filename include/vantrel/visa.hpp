@@ -79,6 +79,9 @@ class DynVisa {
   [[nodiscard]] static std::expected<std::vector<std::string_view>, LoaderError> missing_exports(
       const std::filesystem::path& path);
 
+  /// The file the library was loaded from (DynamicLibrary::file).
+  std::optional<std::filesystem::path> file() const { return library_.file(); }
+
   std::int32_t select_app_type(std::int32_t code) { return select_app_type_(code); }
   std::int32_t open_rm() { return open_rm_(); }
   std::int32_t close_rm() { return close_rm_(); }

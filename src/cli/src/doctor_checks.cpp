@@ -70,7 +70,9 @@ std::string one_line(std::string_view text) {
 
 ChainLink library_link(const std::vector<LibraryAttempt>& attempts) {
   if (const auto at = loaded(attempts)) {
-    std::string found = "loaded " + attempts[*at].path + " (" + std::string(attempts[*at].origin) + ")";
+    const LibraryAttempt& taken = attempts[*at];
+    std::string found = "loaded " + taken.path + " (" + std::string(taken.origin) + ")";
+    if (taken.file && *taken.file != taken.path) found += " from " + *taken.file;
     if (*at > 0) found += "; tried before it " + joined(attempts, 0, *at);
     return ok("library", std::move(found));
   }

@@ -28,9 +28,12 @@ TEST(DoctorChecks, LinesOfEachLink) {
       {library_link({{"/x/libVantrel64.so", "--library", not_found}}),
        "FAIL\tlibrary\tno candidate loads: /x/libVantrel64.so (--library): cannot open shared object file\t"
        "check the path given to --library: it must name the vendor's client library file\n"},
-      {library_link({{"/y/lib.so", "VANTREL_LIBRARY", lacking}, {"libVantrel64.so", "the default name", std::nullopt}}),
-       "ok\tlibrary\tloaded libVantrel64.so (the default name); tried before it /y/lib.so (VANTREL_LIBRARY): does not "
-       "export viErrCode\n"},
+      {library_link({{"/y/lib.so", "VANTREL_LIBRARY", lacking},
+                     {"libVantrel64.so", "the default name", std::nullopt, "/opt/z/lib/libVantrel64.so"}}),
+       "ok\tlibrary\tloaded libVantrel64.so (the default name) from /opt/z/lib/libVantrel64.so; tried before it "
+       "/y/lib.so (VANTREL_LIBRARY): does not export viErrCode\n"},
+      {library_link({{"/z/libVantrel64.so", "--library", std::nullopt, "/z/libVantrel64.so"}}),
+       "ok\tlibrary\tloaded /z/libVantrel64.so (--library)\n"},
       {library_link({{"/x/libVantrel64.so", "VANTREL_LIBRARY", not_found},
                      {"libVantrel64.so", "the default name", not_found}}),
        "FAIL\tlibrary\tno candidate loads: /x/libVantrel64.so (VANTREL_LIBRARY): cannot open shared object file; "

@@ -1,7 +1,8 @@
-// DynamicLibrary on POSIX: dlopen, dlsym and dlclose.
+// DynamicLibrary on POSIX: dlopen, dlsym, dlinfo and dlclose.
 #include "dynamic_library.hpp"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ std::expected<DynamicLibrary, LoaderError> DynamicLibrary::open(const std::files
 }
 
 void* DynamicLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
+
+std::optional<std::filesystem::path> DynamicLibrary::file() const {
+  link_map* map = nullptr;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
+      map->l_name[0] == '\0') {
+    return std::nullopt;
+  }
+  return std::filesystem::path(map->l_name).lexically_normal();
+}
 
 void DynamicLibrary::unload(void* handle) { dlclose(handle); }
 

@@ -1,8 +1,10 @@
-// DynamicLibrary on Windows: LoadLibraryExW, GetProcAddress and FreeLibrary.
+// DynamicLibrary on Windows: LoadLibraryExW, GetProcAddress, GetModuleFileNameW
+// and FreeLibrary.
 #include "dynamic_library.hpp"
 
 #include <windows.h>
 
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +40,20 @@ std::expected<DynamicLibrary, LoaderError> DynamicLibrary::open(const std::files
 
 void* DynamicLibrary::symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+std::optional<std::filesystem::path> DynamicLibrary::file() const {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(static_cast<HMODULE>(handle_), name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return std::nullopt;
+    // A name that fills the buffer may have been cut.
+    if (n < name.size()) {
+      name.resize(n);
+      return std::filesystem::path(name);
+    }
+    name.resize(name.size() * 2);
+  }
 }
 
 void DynamicLibrary::unload(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }

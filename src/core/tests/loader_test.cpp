@@ -86,6 +86,15 @@ TEST(Loader, MissingExportIsNamed) {
   EXPECT_EQ(visa.error(), Error(Error::MissingSymbol{lacking_library.string(), "viErrCode"}));
 }
 
+// Check that a loaded library says which file it is.
+TEST(Loader, SaysWhichFileItLoaded) {
+  auto visa = DynVisa::load(complete_library);
+  ASSERT_THAT(visa, HasValue());
+  const auto file = visa->file();
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(std::filesystem::equivalent(*file, complete_library)) << path_text(*file);
+}
+
 // Check that every export a library lacks is listed, and that a file that
 // does not load gives the loader's error.
 TEST(Loader, MissingExportsAreListed) {
