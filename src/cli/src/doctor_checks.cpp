@@ -72,7 +72,7 @@ ChainLink library_link(const std::vector<LibraryAttempt>& attempts) {
   if (const auto at = loaded(attempts)) {
     const LibraryAttempt& taken = attempts[*at];
     std::string found = "loaded " + taken.path + " (" + std::string(taken.origin) + ")";
-    if (taken.file && *taken.file != taken.path) found += " from " + *taken.file;
+    if (taken.file) found += " from " + *taken.file;
     if (*at > 0) found += "; tried before it " + joined(attempts, 0, *at);
     return ok("library", std::move(found));
   }

@@ -37,11 +37,11 @@ struct LibraryAttempt {
   std::string path;            // as messages show it
   std::string_view origin;     // "--library", "VANTREL_LIBRARY" or "the default name"
   std::optional<Error> error;  // absent: it loaded, with all seven exports
-  std::optional<std::string> file = std::nullopt;  // of one that loaded: the file the loader's search took
+  std::optional<std::string> file = std::nullopt;  // of a bare name that loaded: the file the search took
 };
 
-/// "library": the file discovery takes (and where the loader found it, when
-/// that is not its path), and every candidate tried before it with the
+/// "library": the file discovery takes (and, for a bare name, where the
+/// loader's search found it), and every candidate tried before it with the
 /// loader's reason; broken when no candidate loads at all. A file that loads
 /// but lacks exports is the exports link's to report.
 ChainLink library_link(const std::vector<LibraryAttempt>& attempts);

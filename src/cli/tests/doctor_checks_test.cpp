@@ -32,7 +32,7 @@ TEST(DoctorChecks, LinesOfEachLink) {
                      {"libVantrel64.so", "the default name", std::nullopt, "/opt/z/lib/libVantrel64.so"}}),
        "ok\tlibrary\tloaded libVantrel64.so (the default name) from /opt/z/lib/libVantrel64.so; tried before it "
        "/y/lib.so (VANTREL_LIBRARY): does not export viErrCode\n"},
-      {library_link({{"/z/libVantrel64.so", "--library", std::nullopt, "/z/libVantrel64.so"}}),
+      {library_link({{"/z/libVantrel64.so", "--library", std::nullopt}}),
        "ok\tlibrary\tloaded /z/libVantrel64.so (--library)\n"},
       {library_link({{"/x/libVantrel64.so", "VANTREL_LIBRARY", not_found},
                      {"libVantrel64.so", "the default name", not_found}}),

@@ -58,7 +58,10 @@ Discovery discover_library(const ConnectionOptions& options) {
     found.attempts.push_back({path_text(candidate.path), origin_name(candidate.origin),
                               visa ? std::nullopt : std::optional<Error>(visa.error())});
     if (visa) {
-      if (const auto file = visa->file()) found.attempts.back().file = path_text(*file);
+      // A path names its file; a bare name is searched for, and the file found is worth telling.
+      if (!candidate.path.has_parent_path()) {
+        if (const auto file = visa->file()) found.attempts.back().file = path_text(*file);
+      }
       found.library.emplace(std::move(*visa));
       return found;
     }
