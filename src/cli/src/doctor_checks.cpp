@@ -7,6 +7,7 @@
 
 #include "app_type.hpp"
 #include "report_export.hpp"
+#include "temp_dir.hpp"
 
 namespace vantrel {
 namespace {
@@ -197,12 +198,9 @@ ChainLink reports_link(const std::expected<std::uint64_t, Error>& logic_analyzer
 
 ChainLink temp_folder_link(const std::expected<std::string, std::string>& folder) {
   if (folder) return ok("temp folder", "made " + *folder + ", a file written in it, read back and removed");
-#ifdef _WIN32
-  constexpr std::string_view remedy = "set TEMP to a folder of yours that exists";
-#else
-  constexpr std::string_view remedy = "set TMPDIR to a folder of yours that exists and that others cannot write to";
-#endif
-  return broken("temp folder", folder.error(), remedy);
+  return broken("temp folder", folder.error(),
+                "set " + std::string(temp_folder_variable()) +
+                    " to a folder of yours that exists and that others cannot write to");
 }
 
 ChainLink console_link(std::optional<ConsoleCodePages> pages) {

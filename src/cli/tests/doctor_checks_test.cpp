@@ -100,7 +100,7 @@ TEST(DoctorChecks, TempFolderThatCannotBeMade) {
   EXPECT_EQ(link.state, LinkState::Fail);
   EXPECT_EQ(link.found, "could not make a temporary folder in /nowhere: No such file or directory");
 #ifdef _WIN32
-  EXPECT_EQ(link.remedy, "set TEMP to a folder of yours that exists");
+  EXPECT_EQ(link.remedy, "set TMP to a folder of yours that exists and that others cannot write to");
 #else
   EXPECT_EQ(link.remedy, "set TMPDIR to a folder of yours that exists and that others cannot write to");
 #endif

@@ -3,6 +3,8 @@
 
 namespace vantrel {
 
+bool consoles_have_code_pages() { return false; }
+
 std::optional<ConsoleCodePages> console_code_pages() { return std::nullopt; }
 
 }  // namespace vantrel

@@ -6,6 +6,8 @@
 
 namespace vantrel {
 
+bool consoles_have_code_pages() { return true; }
+
 std::optional<ConsoleCodePages> console_code_pages() {
   const UINT input = GetConsoleCP();
   const UINT output = GetConsoleOutputCP();

@@ -72,6 +72,11 @@ class PrivateFolder {
 /// why the folder is unsafe) when none can be made; a later call tries again.
 [[nodiscard]] std::expected<std::shared_ptr<const PrivateFolder>, Error> private_temp_dir();
 
+/// The environment variable that names the user's temporary folder, the
+/// first of those the platform reads: TMPDIR on POSIX, TMP on Windows
+/// (GetTempPath's first).
+std::string_view temp_folder_variable();
+
 /// Who may change what a folder holds.
 struct FolderAccess {
   std::uint64_t owner;    // the owner's user id

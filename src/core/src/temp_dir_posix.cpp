@@ -153,6 +153,8 @@ std::expected<std::string, int> random_name() {
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(getpid()); }
 
+std::string_view temp_folder_variable() { return "TMPDIR"; }
+
 PrivateFolder::~PrivateFolder() {
   const Held& held = *held_;
   if (const int fd = listing_of(held.folder); fd >= 0) empty_folder(fd);

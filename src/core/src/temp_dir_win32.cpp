@@ -138,6 +138,8 @@ std::vector<std::wstring> file_names(HANDLE folder) {
 
 std::uint64_t process_id() { return GetCurrentProcessId(); }
 
+std::string_view temp_folder_variable() { return "TMP"; }
+
 PrivateFolder::~PrivateFolder() {
   for (const std::wstring& name : file_names(held_->folder)) remove_in_folder(held_->folder, name);
   // Its handle kept it where it was made until now.

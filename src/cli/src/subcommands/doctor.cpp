@@ -140,9 +140,7 @@ Outcome examine(const ConnectionOptions& options, CommandTrace* trace) {
     }
   }
   links.push_back(temp_folder_link(check_temp_folder()));
-#ifdef _WIN32
-  links.push_back(console_link(console_code_pages()));
-#endif
+  if (consoles_have_code_pages()) links.push_back(console_link(console_code_pages()));
   return Outcome{chain_text(links), chain_summary(links), doctor_json(links), chain_holds(links) ? 0 : 1};
 }
 
