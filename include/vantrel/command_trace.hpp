@@ -137,9 +137,10 @@ class CommandTrace {
   /// a last line that says so. Either is warned of once.
   void record(const TraceEntry& entry);
 
-  /// The server's tool call the records from now on serve: its name and its
-  /// JSON-RPC id as JSON text; `serve_call({}, {})` for none.
-  void serve_call(std::string_view tool, std::string_view id_json);
+  /// The server's tool call the records from now on serve: its name, its
+  /// JSON-RPC id as JSON text and, for a call over HTTP, the client's
+  /// address; `serve_call({}, {})` for none.
+  void serve_call(std::string_view tool, std::string_view id_json, std::string_view client = {});
 
   bool stopped() const { return !file_; }
 

@@ -221,11 +221,12 @@ std::expected<CommandTrace, std::string> CommandTrace::open(const std::filesyste
 CommandTrace::CommandTrace(std::filesystem::path path, AppendedFile file, Warn warn, std::uint64_t limit)
     : path_(std::move(path)), file_(std::move(file)), warn_(std::move(warn)), limit_(limit), size_(file_->size()) {}
 
-void CommandTrace::serve_call(std::string_view tool, std::string_view id_json) {
+void CommandTrace::serve_call(std::string_view tool, std::string_view id_json, std::string_view client) {
   call_.clear();
   if (tool.empty()) return;
   (call_ += ",\"tool\":") += json_string(tool);
   (call_ += ",\"id\":") += id_json;
+  if (!client.empty()) (call_ += ",\"client\":") += json_string(client);
 }
 
 void CommandTrace::record(const TraceEntry& entry) {

@@ -58,8 +58,8 @@ void Engine::note_failure(const Error& error) {
   if (log_) log_->dropped(error);
 }
 
-void Engine::serve_call(std::string_view tool, std::string_view id) {
-  if (trace_) trace_->serve_call(tool, id);
+void Engine::serve_call(const CallLabel& call) {
+  if (trace_) trace_->serve_call(call.tool, call.id, call.client);
 }
 
 }  // namespace vantrel

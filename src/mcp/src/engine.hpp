@@ -43,11 +43,12 @@ SessionConfig server_session_config(std::uint64_t timeout_seconds);
 /// ConnectionNotValid or ConnectionLost.
 bool ends_connection(const Error& error);
 
-/// The tool call a job serves, as the command trace names it: the tool, and
-/// the request's JSON-RPC id as JSON text.
+/// The tool call a job serves, as the command trace names it: the tool, the
+/// request's JSON-RPC id as JSON text, and for an HTTP client its address.
 struct CallLabel {
   std::string_view tool;
   std::string id;
+  std::string_view client;
 };
 
 class Engine {
@@ -78,7 +79,7 @@ class Engine {
 
   /// Names the tool call that the trace's records serve from now on; an
   /// empty tool for none.
-  void serve_call(std::string_view tool, std::string_view id);
+  void serve_call(const CallLabel& call);
 
  private:
   std::optional<std::filesystem::path> library_path_;
@@ -127,9 +128,9 @@ auto SharedEngine::with_engine(Job&& job, std::stop_token stop, const CallLabel&
   // Until the job ends, however it ends.
   struct Serving {
     Engine& engine;
-    ~Serving() { engine.serve_call({}, {}); }
+    ~Serving() { engine.serve_call({}); }
   } serving{engine_};
-  engine_.serve_call(call.tool, call.id);
+  engine_.serve_call(call);
   try {
     auto adapter = engine_.adapter();
     if (!adapter) {

@@ -46,8 +46,20 @@ struct Endpoint {
   VantrelMcpServer& server;
   const HttpSettings& settings;
   net::io_context& io;
+  ServerLog* log;
   std::atomic<std::size_t> connections{0};
 };
+
+/// Where a client connects from, as the log and the trace name it:
+/// "127.0.0.1:40312", "[::1]:40312".
+std::string peer_text(const tcp::socket& socket) {
+  beast::error_code error;
+  const tcp::endpoint peer = socket.remote_endpoint(error);
+  if (error) return "unknown";
+  const std::string address = peer.address().to_string();
+  const std::string port = std::to_string(peer.port());
+  return peer.address().is_v6() ? "[" + address + "]:" + port : address + ":" + port;
+}
 
 std::string reason_phrase(int status) {
   switch (status) {
@@ -137,6 +149,17 @@ bool speaks(const std::string_view (&revisions)[N], std::string_view revision) {
   return false;
 }
 
+/// Why a request was answered with the status of `kind`, for the log.
+std::string_view refusal_reason(Response kind) {
+  switch (kind) {
+    case Response::Answer: break;
+    case Response::Malformed: return "it is not a JSON-RPC message";
+    case Response::UnknownMethod: return "its method is not one of its protocol revision's";
+    case Response::UnsupportedRevision: return "it names a protocol revision the server does not speak";
+  }
+  return "";
+}
+
 int status_of(Response kind) {
   switch (kind) {
     case Response::Answer: return 200;
@@ -152,8 +175,8 @@ class Connection;
 /// One request's answer: a JSON body, or with progress an event stream.
 class Exchange : public Client {
  public:
-  Exchange(std::weak_ptr<Connection> connection, bool streaming)
-      : Client(true), connection_(std::move(connection)), streaming_(streaming) {}
+  Exchange(std::weak_ptr<Connection> connection, bool streaming, std::string peer)
+      : Client(true, std::move(peer)), connection_(std::move(connection)), streaming_(streaming) {}
 
   void notify(std::string message) override;
   void respond(std::string message, Response kind) override;
@@ -167,10 +190,14 @@ class Exchange : public Client {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, Endpoint& endpoint)
-      : stream_(std::move(socket)), idle_(stream_.get_executor()), endpoint_(endpoint) {
+      : stream_(std::move(socket)), idle_(stream_.get_executor()), endpoint_(endpoint), peer_(peer_text(stream_.socket())) {
     ++endpoint_.connections;
+    if (endpoint_.log) endpoint_.log->http_connected(peer_);
   }
-  ~Connection() { --endpoint_.connections; }
+  ~Connection() {
+    --endpoint_.connections;
+    if (endpoint_.log) endpoint_.log->http_disconnected(peer_);
+  }
 
   void start() { read_request(); }
 
@@ -195,6 +222,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         self->write((message ? event(*message) : std::string()) + chunk(""));
       } else if (message) {
         self->write(response_text(status_of(kind), "", *message, self->keep_alive_));
+        if (kind != Response::Answer) self->log_refusal(status_of(kind), refusal_reason(kind));
       } else {
         self->write(response_text(202, "", "", self->keep_alive_));
       }
@@ -269,12 +297,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     keep_alive_ = request.keep_alive();
     Read read = read_message(request.body());
-    if (read.refusal) return finish(response_text(400, "", read.refusal->response, keep_alive_));
+    if (read.refusal) {
+      log_refusal(400, read.refusal->reason);
+      return finish(response_text(400, "", read.refusal->response, keep_alive_));
+    }
     if (auto refusal = refused_headers(request, read.message)) return finish(std::move(*refusal));
     if (!read.batch && (!read.message || !read.message->id)) {
       // A notification, or a response of the client's: accepted, nothing to answer.
       if (read.message) {
-        auto client = std::make_shared<Exchange>(weak_from_this(), false);
+        auto client = std::make_shared<Exchange>(weak_from_this(), false, peer_);
         (void)endpoint_.server.dispatch(client, std::move(*read.message));
       }
       return finish(response_text(202, "", "", keep_alive_));
@@ -284,7 +315,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const bool streaming = read.message && read.message->method == "tools/call" && wants_progress(*read.message) &&
                            (!read.message->revision || speaks(modern_revisions, *read.message->revision)) &&
                            accepts_events(request[http::field::accept]);
-    exchange_ = std::make_shared<Exchange>(weak_from_this(), streaming);
+    exchange_ = std::make_shared<Exchange>(weak_from_this(), streaming, peer_);
     // Taken for 2025-03-26 when the header is absent, as refused_headers does.
     const auto version = request.find("MCP-Protocol-Version");
     exchange_->legacy_revision = version == request.end() ? std::string(batch_revision) : std::string(version->value());
@@ -329,12 +360,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
       const auto mismatch =
           header_mismatch({version, header("Mcp-Method"), header("Mcp-Name")}, *message->revision, message->method, name);
       if (!mismatch) return std::nullopt;
+      // The mismatch quotes the headers: the log says less.
+      log_refusal(400, "a header that mirrors its body is missing or disagrees with it");
       return response_text(
           400, "",
           compact(Json{{"jsonrpc", "2.0"}, {"id", *message->id}, {"error", {{"code", rpc_code::header_mismatch}, {"message", *mismatch}}}}),
           keep_alive_);
     }
     if (!version || speaks(supported_revisions, *version)) return std::nullopt;
+    log_refusal(400, "it names an MCP-Protocol-Version the server does not speak");
     std::string supported;
     for (const std::string_view revision : supported_revisions) {
       supported += supported.empty() ? "" : ", ";
@@ -357,7 +391,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       self->idle_.cancel();
       if (!error) self->buffer_.commit(n);
       if (self->answering_ && error) {
-        self->exchange_->cancel_all();
+        self->cancel_calls();
         self->answering_ = false;
         return self->close();
       }
@@ -368,7 +402,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
+  /// The client is gone while its request runs: the calls it made are cancelled.
+  void cancel_calls() {
+    for (const Client::Stopped& call : exchange_->cancel_all()) {
+      if (endpoint_.log) endpoint_.log->cancelled(call.key, call.tool, peer_);
+    }
+  }
+
+  void log_refusal(int status, std::string_view reason) const {
+    if (endpoint_.log) endpoint_.log->http_refused(peer_, status, reason);
+  }
+
   void refuse(int status, std::string_view extra_headers, std::int32_t code, const std::string& message) {
+    log_refusal(status, message);
     keep_alive_ = false;
     finish(response_text(status, extra_headers, refusal_body(code, message), false));
   }
@@ -395,7 +441,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_written(beast::error_code error) {
     out_.pop_front();
     if (error) {
-      if (answering_) exchange_->cancel_all();
+      if (answering_) cancel_calls();
       answering_ = false;
       return close();
     }
@@ -452,6 +498,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // begins to read (the stream's own limit is set when a read begins).
   net::steady_timer idle_;
   Endpoint& endpoint_;
+  std::string peer_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::deque<std::string> out_;
@@ -519,7 +566,7 @@ std::expected<void, std::string> serve_http(VantrelMcpServer& server, const Http
   if (error) return failed("local address");
   log << "listening on " << endpoint_url(settings.listen.host, bound.port()) << '\n' << std::flush;
 
-  Endpoint endpoint{server, settings, io};
+  Endpoint endpoint{server, settings, io, server.log()};
   net::steady_timer pause(io);
   accept(acceptor, pause, endpoint);
   std::thread other;

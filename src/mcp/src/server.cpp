@@ -256,9 +256,14 @@ std::optional<std::string_view> Client::cancel(const std::string& key) {
   return call->second.tool;
 }
 
-void Client::cancel_all() {
+std::vector<Client::Stopped> Client::cancel_all() {
   std::lock_guard lock(calls_->mutex);
-  for (auto& [key, call] : calls_->by_key) call.stop.request_stop();
+  std::vector<Stopped> stopped;
+  for (auto& [key, call] : calls_->by_key) {
+    call.stop.request_stop();
+    stopped.push_back({key, call.tool});
+  }
+  return stopped;
 }
 
 Read read_message(std::string_view text) {
@@ -323,7 +328,7 @@ bool VantrelMcpServer::dispatch(const std::shared_ptr<Client>& shared_client, Me
       const auto request = message.params.find("requestId");
       if (request == message.params.end() || !valid_id(*request)) return false;
       const std::string key = request->dump();
-      if (const auto tool = client.cancel(key); tool && log_) log_->cancelled(key, *tool);
+      if (const auto tool = client.cancel(key); tool && log_) log_->cancelled(key, *tool, client.peer());
     }
     // Every other notification needs no action.
     return false;
@@ -546,7 +551,7 @@ bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, c
     std::string reply;
     std::optional<std::string> failure;  // the kind of error the call failed with
     try {
-      ToolCall call(engine_, std::move(progress), cancelled.get_token(), CallLabel{tool->name, key});
+      ToolCall call(engine_, std::move(progress), cancelled.get_token(), CallLabel{tool->name, key, client.peer()});
       auto result = tool->call(arguments, call);
       if (result) {
         reply = success_line(id, tool->name, *result, call, stateless);
@@ -564,7 +569,9 @@ bool VantrelMcpServer::call_tool(const std::shared_ptr<Client>& shared_client, c
     // Logged before the response goes, so that the line comes before any
     // the client's answer leads to.
     const bool answered = client.forget_call(key, cancelled);
-    if (log_) log_->tool_call(key, tool->name, std::chrono::steady_clock::now() - received, answered, failure);
+    if (log_) {
+      log_->tool_call(key, tool->name, client.peer(), std::chrono::steady_clock::now() - received, answered, failure);
+    }
     if (answered) {
       client.respond(std::move(reply), Response::Answer);
     } else {

@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine_queue.hpp"
@@ -83,9 +84,15 @@ class Client {
  public:
   /// A stateless client's every request is served on its own, as if its
   /// session were set up (each HTTP request); otherwise the session is the
-  /// client's whole connection (stdio).
-  explicit Client(bool stateless)
-      : initialised(stateless), set_up(stateless), stateless_(stateless), calls_(std::make_shared<Calls>()) {}
+  /// client's whole connection (stdio). `peer` names where it connects from
+  /// in the log and the trace: an HTTP client's address and port; empty on
+  /// stdio.
+  explicit Client(bool stateless, std::string peer = {})
+      : initialised(stateless),
+        set_up(stateless),
+        stateless_(stateless),
+        peer_(std::move(peer)),
+        calls_(std::make_shared<Calls>()) {}
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
   virtual ~Client() = default;
@@ -102,6 +109,7 @@ class Client {
   virtual void unanswered() {}
 
   bool stateless() const { return stateless_; }
+  const std::string& peer() const { return peer_; }
 
   /// Notes a call of `tool` handed to the engine's queue, under its request
   /// id, with the source of its stop.
@@ -111,8 +119,13 @@ class Client {
   /// Stops the call in flight under that request id, if there is one: its
   /// tool.
   std::optional<std::string_view> cancel(const std::string& key);
-  /// Stops every call in flight.
-  void cancel_all();
+  /// A call that cancel_all stopped: its request id (JSON text) and tool.
+  struct Stopped {
+    std::string key;
+    std::string_view tool;
+  };
+  /// Stops every call in flight: those it stopped.
+  std::vector<Stopped> cancel_all();
 
   // Touched by the thread reading the client's messages only. `initialised`
   // once initialize is answered; `set_up` once the client's initialized
@@ -134,6 +147,7 @@ class Client {
         set_up(parent->set_up),
         legacy_revision(parent->legacy_revision),
         stateless_(parent->stateless_),
+        peer_(parent->peer_),
         calls_(parent->calls_) {}
 
  private:
@@ -147,6 +161,7 @@ class Client {
   };
 
   bool stateless_;
+  std::string peer_;
   std::shared_ptr<Calls> calls_;
 };
 

@@ -11,6 +11,13 @@ namespace {
 
 constexpr std::string_view level_names[] = {"error", "warn", "info", "debug"};
 
+// A call as the log names it: its id, its tool and, from an HTTP client, where from.
+std::string call_name(std::string_view id, std::string_view tool, std::string_view peer) {
+  std::string name = "call " + std::string(id) + " (" + std::string(tool) + ")";
+  if (!peer.empty()) (name += " from ") += peer;
+  return name;
+}
+
 }  // namespace
 
 std::optional<LogLevel> log_level(std::string_view name) {
@@ -46,9 +53,9 @@ void ServerLog::dropped(const Error& failure) {
   write(LogLevel::Info, "dropped the connection: " + failure.message());
 }
 
-void ServerLog::cancelled(std::string_view id, std::string_view tool) {
+void ServerLog::cancelled(std::string_view id, std::string_view tool, std::string_view peer) {
   if (!writes(LogLevel::Info)) return;
-  write(LogLevel::Info, "call " + std::string(id) + " (" + std::string(tool) + ") cancelled by the client");
+  write(LogLevel::Info, call_name(id, tool, peer) + " cancelled by the client");
 }
 
 void ServerLog::refused(std::string_view reason) {
@@ -56,12 +63,28 @@ void ServerLog::refused(std::string_view reason) {
   write(LogLevel::Info, "refused a line: " + std::string(reason));
 }
 
-void ServerLog::tool_call(std::string_view id, std::string_view tool, std::chrono::nanoseconds took, bool answered,
-                          const std::optional<std::string>& failure) {
+void ServerLog::http_connected(std::string_view peer) {
+  if (!writes(LogLevel::Info)) return;
+  write(LogLevel::Info, "HTTP client " + std::string(peer) + " connected");
+}
+
+void ServerLog::http_disconnected(std::string_view peer) {
+  if (!writes(LogLevel::Info)) return;
+  write(LogLevel::Info, "HTTP client " + std::string(peer) + " disconnected");
+}
+
+void ServerLog::http_refused(std::string_view peer, int status, std::string_view reason) {
+  if (!writes(LogLevel::Info)) return;
+  write(LogLevel::Info, "refused a request of HTTP client " + std::string(peer) + " with " + std::to_string(status) +
+                            ": " + std::string(reason));
+}
+
+void ServerLog::tool_call(std::string_view id, std::string_view tool, std::string_view peer,
+                          std::chrono::nanoseconds took, bool answered, const std::optional<std::string>& failure) {
   if (!writes(LogLevel::Debug)) return;
   char millis[32];
   std::snprintf(millis, sizeof millis, "%.3f ms", std::chrono::duration<double, std::milli>(took).count());
-  std::string line = "call " + std::string(id) + " (" + std::string(tool) + ") ";
+  std::string line = call_name(id, tool, peer) + " ";
   if (!answered) {
     line += "ended unanswered, cancelled, after ";
   } else if (failure) {

@@ -42,15 +42,25 @@ class ServerLog {
   void connected(bool again, std::uint32_t app_type);
   /// info: the connection let go after a failure that says it is gone.
   void dropped(const Error& failure);
-  /// info: a client cancelled the call of `id` (JSON text) to `tool`.
-  void cancelled(std::string_view id, std::string_view tool);
+  /// info: a client cancelled the call of `id` (JSON text) to `tool`. An
+  /// HTTP client's calls name its `peer` (address and port); empty on stdio.
+  void cancelled(std::string_view id, std::string_view tool, std::string_view peer = {});
   /// info: a line refused before it was read as a request, for `reason`
   /// (never what the line held).
   void refused(std::string_view reason);
+  /// info: an HTTP client connected from `peer`.
+  void http_connected(std::string_view peer);
+  /// info: the HTTP client at `peer` is gone.
+  void http_disconnected(std::string_view peer);
+  /// info: a request of the HTTP client at `peer` answered with the refusal
+  /// `status`, for `reason` (never what the request held, its token
+  /// included).
+  void http_refused(std::string_view peer, int status, std::string_view reason);
   /// debug: a tool call ended `took` after it was read: answered (`failure`
   /// naming its error's kind when it failed), or not, having been cancelled.
-  void tool_call(std::string_view id, std::string_view tool, std::chrono::nanoseconds took, bool answered,
-                 const std::optional<std::string>& failure);
+  /// An HTTP client's calls name its `peer`.
+  void tool_call(std::string_view id, std::string_view tool, std::string_view peer, std::chrono::nanoseconds took,
+                 bool answered, const std::optional<std::string>& failure);
 
  private:
   bool writes(LogLevel level) const { return level <= level_; }

@@ -34,9 +34,14 @@ void every_event(ServerLog& log) {
   log.connected(true, 101);
   log.cancelled("7", "wait_for_capture");
   log.refused("it is not JSON");
-  log.tool_call("\"a\"", "capture_status", 1500us, true, std::nullopt);
-  log.tool_call("8", "open_capture", 2s, true, "busy");
-  log.tool_call("9", "wait_for_capture", 250ms, false, std::nullopt);
+  log.http_connected("127.0.0.1:40312");
+  log.http_refused("[::1]:40313", 401, "unauthorized");
+  log.cancelled("4", "wait_for_capture", "127.0.0.1:40312");
+  log.http_disconnected("127.0.0.1:40312");
+  log.tool_call("\"a\"", "capture_status", {}, 1500us, true, std::nullopt);
+  log.tool_call("8", "open_capture", {}, 2s, true, "busy");
+  log.tool_call("9", "wait_for_capture", {}, 250ms, false, std::nullopt);
+  log.tool_call("1", "list_devices", "127.0.0.1:40312", 3ms, true, std::nullopt);
 }
 
 TEST(ServerLog, LinesOfEachLevel) {
@@ -49,14 +54,19 @@ TEST(ServerLog, LinesOfEachLevel) {
       "info reconnected to the application (app type 101, the server Zelkor_Oak)",
       "info call 7 (wait_for_capture) cancelled by the client",
       "info refused a line: it is not JSON",
+      "info HTTP client 127.0.0.1:40312 connected",
+      "info refused a request of HTTP client [::1]:40313 with 401: unauthorized",
+      "info call 4 (wait_for_capture) from 127.0.0.1:40312 cancelled by the client",
+      "info HTTP client 127.0.0.1:40312 disconnected",
       "debug call \"a\" (capture_status) answered in 1.500 ms",
       "debug call 8 (open_capture) failed (busy) in 2000.000 ms",
       "debug call 9 (wait_for_capture) ended unanswered, cancelled, after 250.000 ms",
+      "debug call 1 (list_devices) from 127.0.0.1:40312 answered in 3.000 ms",
   };
   struct Case {
     std::string_view name;
     std::size_t lines;
-  } cases[] = {{"error", 1}, {"warn", 2}, {"info", 7}, {"debug", 10}};
+  } cases[] = {{"error", 1}, {"warn", 2}, {"info", 11}, {"debug", 15}};
   for (const Case& c : cases) {
     std::ostringstream out;
     const auto level = log_level(c.name);
