@@ -190,7 +190,10 @@ class Exchange : public Client {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, Endpoint& endpoint)
-      : stream_(std::move(socket)), idle_(stream_.get_executor()), endpoint_(endpoint), peer_(peer_text(stream_.socket())) {
+      : stream_(std::move(socket)),
+        idle_(stream_.get_executor()),
+        endpoint_(endpoint),
+        peer_(peer_text(stream_.socket())) {
     ++endpoint_.connections;
     if (endpoint_.log) endpoint_.log->http_connected(peer_);
   }

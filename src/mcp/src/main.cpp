@@ -129,10 +129,10 @@ int run(int argc, char** argv) {
   add_connection_options(app, cli, 300);
   std::string level_name = "warn";
   app.add_option("--log-level", level_name,
-                 "What to write on standard error: error, only a fault that stops the server running calls; warn, also a "
-                 "trace that stops; info, also each connection made, made again and dropped, each call cancelled, "
-                 "each line refused and, with --http, each client connecting and leaving and each request refused "
-                 "with its status; debug, also each tool call with its duration")
+                 "What to write on standard error: error, only a fault that stops the server running calls; warn, "
+                 "also a trace that stops; info, also each connection made, made again and dropped, each call "
+                 "cancelled, each line refused and, with --http, each client connecting and leaving and each request "
+                 "refused with its status; debug, also each tool call with its duration")
       ->type_name("LEVEL")
       ->check(CLI::IsMember({"error", "warn", "info", "debug"}))
       ->default_str("warn");
