@@ -117,6 +117,10 @@ int run(int argc, char** argv) {
   // A protocol message is one line ending in "\n" alone, both ways.
   use_binary_stdio();
   std::ios::sync_with_stdio(false);
+  // The log writes standard error from whichever thread runs a job: tied to
+  // standard output, each of its lines would flush the protocol's stream
+  // outside the transport's lock, beside a thread writing to it.
+  std::cerr.tie(nullptr);
   start_platform();
   CLI::App app{"Serve a running Zelkor application over MCP", "vantrel-mcp"};
   // A path such as /opt/zelkor/libVantrel64.so is a path on Windows too, not an option.
@@ -216,7 +220,7 @@ int run(int argc, char** argv) {
   auto engine = std::make_shared<SharedEngine>(
       Engine(std::move(library_path), server_session_config(cli.timeout), app_type_code(cli),
              // One line beyond the fatal reports, for a setting that would otherwise be dropped without a word.
-             [](const std::string& line) { std::cerr << line << '\n' << std::flush; }, trace ? &*trace : nullptr,
+             [&log](const std::string& line) { log.library_passed_over(line); }, trace ? &*trace : nullptr,
              &log));
   EngineQueue queue(max_pending_calls);
   VantrelMcpServer server({"vantrel-mcp", program_version, instructions}, std::move(*tools), std::move(engine), queue,

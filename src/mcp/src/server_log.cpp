@@ -38,6 +38,12 @@ void ServerLog::write(LogLevel level, std::string_view message) {
   out_.flush();
 }
 
+void ServerLog::library_passed_over(std::string_view warning) {
+  if (!writes(LogLevel::Warn)) return;
+  std::lock_guard lock(mutex_);
+  (out_ << warning << '\n').flush();
+}
+
 void ServerLog::poisoned(const JobFault& fault) {
   write(LogLevel::Error, fault.message() + "; no later call runs until the server is started again");
 }

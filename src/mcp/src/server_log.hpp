@@ -35,6 +35,9 @@ class ServerLog {
   /// error: a job ended by a fault that is not an Error, so that no later
   /// job runs.
   void poisoned(const JobFault& fault);
+  /// warn: the library VANTREL_LIBRARY names did not load and the default
+  /// did; `warning` is the line vantrel prints for it, written as it is.
+  void library_passed_over(std::string_view warning);
   /// warn: why the command trace stopped.
   void trace_stopped(std::string_view message) { write(LogLevel::Warn, message); }
   /// info: a session opened with the application of type `app_type`;
