@@ -266,9 +266,9 @@ TEST_F(CliReport, TransactionsOnTheExerciserReport) {
       {{"transactions", "--offset", "20"}, {0, "\n", "# no rows at offset 20 of 20 from the exerciser report\n"}},
       {{"transactions", "--source", "la"},
        {1, "",
-        "Error: command needs the LA page to be open first\nthe logic analyzer report was asked for, but the page "
-        "in front holds the exerciser report: read that one (`--source exerciser` / `\"source\": \"exerciser\"`), or "
-        "open a capture first (`vantrel open PATH` / `open_capture`)\n"}},
+        "Error: command needs the LA page to be open first\nthe logic analyzer report was asked for and its page is "
+        "not open: leave out `--source` / `\"source\"` to read the report that is open, or open a capture first "
+        "(`vantrel open PATH` / `open_capture`)\n"}},
       {{"close", "--all"}, quiet},
       {{"transactions"},
        {1, "",
@@ -551,9 +551,9 @@ TEST_F(CliReport, ExportReportRefusals) {
        {1, "", "Error: the report path must name a file with an extension, such as .csv\n"}},
       {{"export-report", path("r.csv"), "--source", "la"},
        {1, "",
-        "Error: command needs the LA page to be open first\nthe logic analyzer report was asked for, but the page "
-        "in front holds the exerciser report: read that one (`--source exerciser` / `\"source\": \"exerciser\"`), or "
-        "open a capture first (`vantrel open PATH` / `open_capture`)\n"}},
+        "Error: command needs the LA page to be open first\nthe logic analyzer report was asked for and its page is "
+        "not open: leave out `--source` / `\"source\"` to read the report that is open, or open a capture first "
+        "(`vantrel open PATH` / `open_capture`)\n"}},
       {{"export-report", path("r.csv")}, {0, "", "# wrote 20 rows of the exerciser report to " + target_path(path("r.csv")) + "\n"}},
       {{"close", "--all"}, quiet},
       {{"open", empty}, quiet},

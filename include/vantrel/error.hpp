@@ -55,12 +55,10 @@ class Error {
     Status status;
     friend bool operator==(const Busy&, const Busy&) = default;
   };
-  /// What looking for a report page found: the report asked for by name
-  /// (none: each was looked for in turn) and, when one was, the other report
-  /// if its page answered instead.
+  /// Which report page was looked for: the report asked for by name (none:
+  /// each was looked for in turn).
   struct ReportPages {
     std::optional<ReportSource> asked_for;
-    std::optional<ReportSource> in_front;
     friend bool operator==(const ReportPages&, const ReportPages&) = default;
   };
   struct PreconditionFailed {

@@ -24,9 +24,6 @@ namespace vantrel {
 /// Analyzer decode report ("*LA:DECODEREPORT:").
 enum class ReportSource : std::uint8_t { Exerciser, LogicAnalyzer };
 
-/// The report that is not `source`.
-ReportSource other_report(ReportSource source);
-
 /// "*PX:REPORT:ROWCOUNT?" or "*LA:DECODEREPORT:ROWCOUNT?".
 std::string_view row_count_query(ReportSource source);
 
@@ -79,8 +76,7 @@ bool means_page_not_open(const Error& error);
 /// Asks each candidate page's row count until one answers. An error other
 /// than a closed page stops the search at once; when every page is closed,
 /// the last page's error is returned, a PreconditionFailed with the report
-/// pages looked for (after one more row count query, of the other page, when
-/// one was asked for by name).
+/// pages looked for. A report asked for by name is the only one asked.
 template <VisaApi V, Clock C>
 [[nodiscard]] std::expected<ResolvedSource, Error> resolve_source(Session<V, C>& session,
                                                                   std::optional<ReportSource> requested) {
@@ -93,15 +89,8 @@ template <VisaApi V, Clock C>
   }
   const auto* closed = last->get<Error::PreconditionFailed>();
   if (!closed) return std::unexpected(std::move(*last));
-  // Said in the failure's remedy: which report was looked for, and for one
-  // asked for by name, whether the other's page is the one in front. That
-  // look is best effort; its failure only leaves the other page unnamed.
-  Error::ReportPages pages{requested, std::nullopt};
-  if (requested) {
-    const ReportSource other = other_report(*requested);
-    if (count(session, row_count_query(other))) pages.in_front = other;
-  }
-  return std::unexpected(Error::PreconditionFailed{closed->page, pages});
+  // Said in the failure's remedy: which report was looked for.
+  return std::unexpected(Error::PreconditionFailed{closed->page, Error::ReportPages{requested}});
 }
 
 /// An export ready to be sent: the report it writes, its row count, and the

@@ -113,7 +113,7 @@ test('the exerciser report answers when its page is in front, one range at a tim
   assert.equal(misspelt.data.kind, 'unknown_column');
   assert.equal(misspelt.data.did_you_mean, 'Address');
   // The LA report is not open: asked for by name, its own page's error, and
-  // the remedy names the report whose page is in front.
+  // the remedy says how to read the report that is open.
   assert.deepEqual(await callError(mcp.client, 'query_transactions', { source: 'la' }), {
     code: -32600,
     message: 'command needs the LA page to be open first',
@@ -122,8 +122,8 @@ test('the exerciser report answers when its page is in front, one range at a tim
       retryable: false,
       required_page: 'LA',
       remedy:
-        'the logic analyzer report was asked for, but the page in front holds the exerciser report: read that one ' +
-        '(`--source exerciser` / `"source": "exerciser"`), or open a capture first (`vantrel open PATH` / `open_capture`)',
+        'the logic analyzer report was asked for and its page is not open: leave out `--source` / `"source"` to read ' +
+        'the report that is open, or open a capture first (`vantrel open PATH` / `open_capture`)',
     },
   });
 });

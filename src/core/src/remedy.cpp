@@ -13,29 +13,20 @@ namespace {
 
 constexpr std::string_view open_first = "open a capture first (`vantrel open PATH` / `open_capture`)";
 
-/// The report's name as the summary lines give it, and its --source / source value.
-struct ReportNames {
-  std::string_view shown;
-  std::string_view value;
-};
-
-ReportNames names_of(ReportSource source) {
-  if (source == ReportSource::Exerciser) return {"exerciser", "exerciser"};
-  return {"logic analyzer", "la"};
+/// The report's name as the summary lines give it.
+std::string_view shown_name(ReportSource source) {
+  return source == ReportSource::Exerciser ? "exerciser" : "logic analyzer";
 }
 
 std::string report_remedy(const Error::ReportPages& pages) {
-  if (pages.asked_for && pages.in_front) {
-    const ReportNames asked = names_of(*pages.asked_for);
-    const ReportNames other = names_of(*pages.in_front);
-    return "the " + std::string(asked.shown) + " report was asked for, but the page in front holds the " +
-           std::string(other.shown) + " report: read that one (`--source " + std::string(other.value) +
-           "` / `\"source\": \"" + std::string(other.value) + "\"`), or " + std::string(open_first);
+  // Only the report asked for was looked at: the other may well be open.
+  if (pages.asked_for) {
+    return "the " + std::string(shown_name(*pages.asked_for)) +
+           " report was asked for and its page is not open: leave out `--source` / `\"source\"` to read the "
+           "report that is open, or " + std::string(open_first);
   }
-  const std::string looked_for =
-      pages.asked_for ? "the " + std::string(names_of(*pages.asked_for).shown) + " report was asked for"
-                      : "the logic analyzer report and the exerciser report were looked for";
-  return "no report page is open (" + looked_for + "): " + std::string(open_first);
+  return "no report page is open (the logic analyzer report and the exerciser report were looked for): " +
+         std::string(open_first);
 }
 
 std::string page_remedy(std::string_view page) {

@@ -5,10 +5,6 @@
 
 namespace vantrel {
 
-ReportSource other_report(ReportSource source) {
-  return source == ReportSource::Exerciser ? ReportSource::LogicAnalyzer : ReportSource::Exerciser;
-}
-
 std::string_view row_count_query(ReportSource source) {
   return source == ReportSource::Exerciser ? "*PX:REPORT:ROWCOUNT?" : "*LA:DECODEREPORT:ROWCOUNT?";
 }

@@ -14,7 +14,6 @@ using N = Status::Name;
 TEST(RemedyFor, Cases) {
   const std::string open_first = "open a capture first (`vantrel open PATH` / `open_capture`)";
   const std::string host = "the path is resolved on the application's host, so check there that it ";
-  constexpr auto la = ReportSource::LogicAnalyzer;
   constexpr auto px = ReportSource::Exerciser;
   const SentPath capture{"/c/a.zcap", PathUse::Opened};
   const SentPath written{"/out/r.csv", PathUse::Written};
@@ -35,15 +34,11 @@ TEST(RemedyFor, Cases) {
        {std::nullopt,
         "no report page is open (the logic analyzer report and the exerciser report were looked for): " + open_first,
         std::nullopt}},
-      {Error::PreconditionFailed{"LA", Error::ReportPages{la, std::nullopt}},
-       std::nullopt,
-       {std::nullopt, "no report page is open (the logic analyzer report was asked for): " + open_first,
-        std::nullopt}},
-      {Error::PreconditionFailed{"PX", Error::ReportPages{px, la}},
+      {Error::PreconditionFailed{"PX", Error::ReportPages{px}},
        std::nullopt,
        {std::nullopt,
-        "the exerciser report was asked for, but the page in front holds the logic analyzer report: read that one "
-        "(`--source la` / `\"source\": \"la\"`), or " + open_first,
+        "the exerciser report was asked for and its page is not open: leave out `--source` / `\"source\"` to read "
+        "the report that is open, or " + open_first,
         std::nullopt}},
       {Error::LibraryLoad{"/x.so", {"no such file"}},
        std::nullopt,

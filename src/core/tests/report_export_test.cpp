@@ -79,9 +79,7 @@ TEST(ResolveSource, FirstPageFailures) {
 }
 
 // Check that a failed detection reports the second page's error, and a
-// requested page its own, with the report pages looked for: a requested
-// page's refusal after one look at the other page, which is named when it
-// answers.
+// requested page only its own, each with the report pages looked for.
 TEST(ResolveSource, EveryCandidateClosed) {
   using Pages = Error::ReportPages;
   constexpr auto la = ReportSource::LogicAnalyzer;
@@ -98,16 +96,16 @@ TEST(ResolveSource, EveryCandidateClosed) {
        {"*LA:DECODEREPORT:ROWCOUNT?", "*PX:REPORT:ROWCOUNT?"}},
       {std::nullopt,
        {FakeReply::fails(la_sub_wnd_invalid), FakeReply::fails(px_sub_wnd_invalid)},
-       Error::PreconditionFailed{"PX", Pages{std::nullopt, std::nullopt}},
+       Error::PreconditionFailed{"PX", Pages{std::nullopt}},
        {"*LA:DECODEREPORT:ROWCOUNT?", "*PX:REPORT:ROWCOUNT?"}},
       {px,
        {FakeReply::fails(px_sub_wnd_invalid), FakeReply::text("3")},
-       Error::PreconditionFailed{"PX", Pages{px, la}},
-       {"*PX:REPORT:ROWCOUNT?", "*LA:DECODEREPORT:ROWCOUNT?"}},
+       Error::PreconditionFailed{"PX", Pages{px}},
+       {"*PX:REPORT:ROWCOUNT?"}},
       {la,
-       {FakeReply::fails(la_sub_wnd_invalid), FakeReply::fails(px_sub_wnd_invalid)},
-       Error::PreconditionFailed{"LA", Pages{la, std::nullopt}},
-       {"*LA:DECODEREPORT:ROWCOUNT?", "*PX:REPORT:ROWCOUNT?"}},
+       {FakeReply::fails(la_sub_wnd_invalid), FakeReply::text("3")},
+       Error::PreconditionFailed{"LA", Pages{la}},
+       {"*LA:DECODEREPORT:ROWCOUNT?"}},
   };
   for (const auto& c : cases) {
     FakeVisa visa;
